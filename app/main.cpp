@@ -1,0 +1,2 @@
+#include "platform/engine/engine.h"
+int main() { return 0; }

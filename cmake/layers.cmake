@@ -1,0 +1,67 @@
+# arena_layer(<target> FOLDER <dir> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+#
+# One static library per source folder. Sources are every .cpp below the folder, except
+# those in sub-folders that are layers of their own (declared with their own arena_layer).
+#
+# Include isolation: the library's public include root is a folder in the build tree that
+# holds a single link named after the source folder (build/include_roots/<target>/<dir>).
+# A target therefore sees "<dir>/x.h" only for itself and the layers it links, and an include
+# of a layer above it is a compile error rather than a convention.
+
+set(ARENA_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+
+function(arena_apply_common target)
+  target_compile_options(${target} PRIVATE ${ARENA_WARNINGS})
+  if(ARENA_SANITIZE STREQUAL "address")
+    target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  elseif(ARENA_SANITIZE STREQUAL "thread")
+    target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=thread)
+  endif()
+endfunction()
+
+set_property(GLOBAL PROPERTY ARENA_LAYER_FOLDERS "")
+
+function(arena_layer target)
+  cmake_parse_arguments(L "" "FOLDER" "DEPS;PRIVATE_DEPS" ${ARGN})
+  set(src_dir ${CMAKE_SOURCE_DIR}/${L_FOLDER})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${src_dir}/*.cpp)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${src_dir}/*.h)
+  # Leave out sub-folders that are their own layer.
+  get_property(folders GLOBAL PROPERTY ARENA_LAYER_FOLDERS)
+  foreach(other ${folders})
+    string(FIND "${other}" "${L_FOLDER}/" pos)
+    if(pos EQUAL 0)
+      list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${other}/")
+      list(FILTER headers EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${other}/")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY ARENA_LAYER_FOLDERS ${L_FOLDER})
+
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${target})
+  get_filename_component(link_parent ${root}/${L_FOLDER} DIRECTORY)
+  file(MAKE_DIRECTORY ${link_parent})
+  if(NOT EXISTS ${root}/${L_FOLDER})
+    file(CREATE_LINK ${src_dir} ${root}/${L_FOLDER} SYMBOLIC)
+  endif()
+
+  if(sources)
+    add_library(${target} STATIC ${sources} ${headers})
+    target_include_directories(${target} PUBLIC ${root})
+    target_link_libraries(${target} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+    arena_apply_common(${target})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${root})
+    target_link_libraries(${target} INTERFACE ${L_DEPS})
+  endif()
+endfunction()
+
+# arena_program(<target> SOURCES ... DEPS ...): an executable of our own code.
+function(arena_program target)
+  cmake_parse_arguments(P "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${P_SOURCES})
+  target_link_libraries(${target} PRIVATE ${P_DEPS})
+  arena_apply_common(${target})
+endfunction()
