@@ -23,9 +23,10 @@ struct Outputs {
   std::filesystem::path filePath;
 };
 
+// Never destroyed: threads may still log while the process exits.
 Outputs& State() {
-  static Outputs outputs;
-  return outputs;
+  static Outputs* outputs = new Outputs;
+  return *outputs;
 }
 
 // Set while this thread runs the message-event handlers.

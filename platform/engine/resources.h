@@ -5,7 +5,8 @@
 // config.txt, or config with any other single extension. Paths that could leave the
 // content folder (absolute paths, ".." components) are refused with an error in the engine
 // log. A missing resource is not an error: callers probe for optional content, so the
-// loaders answer nothing and log nothing.
+// loaders answer nothing and log nothing. Links inside the content folder are followed: its
+// content is authored, not outside input.
 //
 // FindResourceFile is the one place that maps a resource path to a file; loaders of other
 // kinds of content (authored objects, textures) build on it.
