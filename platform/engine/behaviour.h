@@ -12,6 +12,11 @@
 // a call whose behaviour has been destroyed is dropped. Delayed calls keep running while
 // the behaviour is disabled or its object inactive; CancelInvoke removes them.
 //
+// Messages by name: a behaviour registers the methods that may receive a text message with
+// RegisterMessageHandler("Name", &Type::Method) (a method taking one const std::string&);
+// engine::SendMessage (message_delivery.h) delivers to them. This is how native code that
+// knows only an object's name and a method's name reaches a component.
+//
 // Main thread only.
 #pragma once
 
@@ -47,6 +52,9 @@ class Behaviour : public Component {
   bool IsInvoking() const;
   bool IsInvoking(const std::string& methodName) const;
 
+  // Whether a message handler of this name is registered.
+  bool HandlesMessage(const std::string& methodName) const;
+
  protected:
   Behaviour() = default;
   Behaviour(const Behaviour&) = default;
@@ -56,18 +64,29 @@ class Behaviour : public Component {
     static_assert(std::is_base_of_v<Behaviour, T>, "invokable methods belong to the behaviour");
     AddInvokable(std::move(name), [method](Behaviour& self) { (static_cast<T&>(self).*method)(); });
   }
+  template <class T>
+  void RegisterMessageHandler(std::string name, void (T::*method)(const std::string&)) {
+    static_assert(std::is_base_of_v<Behaviour, T>, "message handlers belong to the behaviour");
+    AddMessageHandler(std::move(name), [method](Behaviour& self, const std::string& message) {
+      (static_cast<T&>(self).*method)(message);
+    });
+  }
 
  private:
   friend struct detail::EngineImpl;
   using Invokable = std::function<void(Behaviour&)>;
+  using MessageHandler = std::function<void(Behaviour&, const std::string&)>;
+  friend bool DeliverMessage(Behaviour& target, const std::string& methodName, const std::string& message);
 
   bool LifecycleEnabled() const override { return enabled_; }
   void AddInvokable(std::string name, Invokable call);
   const Invokable* FindInvokable(const std::string& name) const;
+  void AddMessageHandler(std::string name, MessageHandler handler);
 
   bool enabled_ = true;
   // Bound through member pointers, never through `this`, so a copied table is safe.
   std::vector<std::pair<std::string, Invokable>> invokables_;
+  std::vector<std::pair<std::string, MessageHandler>> messageHandlers_;
 };
 
 }  // namespace engine

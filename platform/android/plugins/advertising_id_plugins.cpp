@@ -1,0 +1,118 @@
+// The advertising-identifier plugin stand-ins.
+#include "platform/android/plugins/advertising_id_plugins.h"
+
+#include "platform/android/java_runtime.h"
+
+namespace android::plugins {
+
+std::shared_ptr<AdvertisingIdPlugin> AdvertisingIdPlugin::Install(JavaRuntime& runtime) {
+  auto plugin = std::make_shared<AdvertisingIdPlugin>();
+  // The class body holds the plugin (the runtime keeps it until Reset); answers hold only
+  // the shared state and the listener.
+  runtime.DefineClass(kClassName)
+      .StaticMethod("fetchAdvertisingIdInfo", JavaType::Void, {JavaParam::Object(kListenerInterface)},
+                    [plugin](const JavaArgs& a) {
+                      JavaObjectPtr listener = Arg<JavaObjectPtr>(a, 0);
+                      if (!listener) throw AndroidJavaException("java.lang.NullPointerException", "listener is null");
+                      std::shared_ptr<State> state = plugin->state_;
+                      AnswerMode mode;
+                      {
+                        std::lock_guard lock(state->mutex);
+                        ++state->fetches;
+                        mode = state->mode;
+                      }
+                      plugin->scheduler_.Schedule(mode, [state, listener] {
+                        AdvertisingIdAnswer answer;
+                        {
+                          std::lock_guard lock(state->mutex);
+                          answer = state->answer;
+                          ++state->answers;
+                        }
+                        listener->Invoke("AdvertisingIdInfoReceived",
+                                         {answer.limitAdTracking, answer.id, answer.errorMessage});
+                      });
+                      return JavaValue();
+                    });
+  return plugin;
+}
+
+void AdvertisingIdPlugin::SetAnswer(AdvertisingIdAnswer answer) {
+  std::lock_guard lock(state_->mutex);
+  state_->answer = std::move(answer);
+}
+
+void AdvertisingIdPlugin::SetMode(AnswerMode mode) {
+  std::lock_guard lock(state_->mutex);
+  state_->mode = mode;
+}
+
+int AdvertisingIdPlugin::FetchCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->fetches;
+}
+
+int AdvertisingIdPlugin::AnswerCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->answers;
+}
+
+std::shared_ptr<NativeAdvertisementsPlugin> NativeAdvertisementsPlugin::Install(JavaRuntime& runtime) {
+  auto plugin = std::make_shared<NativeAdvertisementsPlugin>();
+  auto instance = std::make_shared<JavaObject>(kClassName);
+  runtime.DefineClass(kClassName)
+      .StaticMethod("getInstance", JavaType::Object, {}, [instance](const JavaArgs&) { return JavaValue(instance); })
+      .Method("setVessenProxyListener", JavaType::Void, {JavaParam::Object(kListenerInterface)},
+              [](JavaObject& self, const JavaArgs& a) {
+                self.SetField("listener", a[0]);
+                return JavaValue();
+              })
+      .Method("determineAdvertisingInfo", JavaType::Void, {}, [plugin](JavaObject& self, const JavaArgs&) {
+        JavaObjectPtr listener;
+        if (self.HasField("listener")) {
+          JavaValue v = self.GetField("listener");
+          if (auto* o = std::get_if<JavaObjectPtr>(&v)) listener = *o;
+        }
+        std::shared_ptr<State> state = plugin->state_;
+        AnswerMode mode;
+        {
+          std::lock_guard lock(state->mutex);
+          ++state->requests;
+          mode = state->mode;
+        }
+        if (!listener) return JavaValue();  // nobody to tell
+        plugin->scheduler_.Schedule(mode, [state, listener] {
+          AdvertisingIdAnswer answer;
+          {
+            std::lock_guard lock(state->mutex);
+            answer = state->answer;
+            ++state->answers;
+          }
+          listener->Invoke("onAdvertisingIdentifierStatusReceived",
+                           {answer.id, answer.errorMessage, answer.limitAdTracking});
+        });
+        return JavaValue();
+      });
+  return plugin;
+}
+
+void NativeAdvertisementsPlugin::SetAnswer(AdvertisingIdAnswer answer) {
+  std::lock_guard lock(state_->mutex);
+  state_->answer = std::move(answer);
+}
+
+void NativeAdvertisementsPlugin::SetMode(AnswerMode mode) {
+  std::lock_guard lock(state_->mutex);
+  state_->mode = mode;
+}
+
+int NativeAdvertisementsPlugin::RequestCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->requests;
+}
+
+int NativeAdvertisementsPlugin::AnswerCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->answers;
+}
+
+}  // namespace android::plugins
