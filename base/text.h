@@ -8,7 +8,8 @@
 //   float, double        the shortest text that reads back as the same value, '.' as the
 //                        separator: 0.58f -> "0.58", 1.0 -> "1", -0.0 -> "-0". Scientific
 //                        notation "1E+15", "1.5E-05" when the decimal exponent is >= 15
-//                        (float: >= 7) or < -5; "NaN", "Infinity", "-Infinity"
+//                        (float: >= 7) or <= -5 (0.0001 -> "0.0001", 0.00001 -> "1E-05");
+//                        "NaN", "Infinity", "-Infinity"
 //   char                 the character itself (a UTF-8 unit); char16_t / char32_t the
 //                        character encoded as UTF-8 (a lone surrogate reads U+FFFD)
 //   strings              themselves; a null const char* reads ""
@@ -134,8 +135,9 @@ concept TextConvertible = requires(const T& v) {
 //   F[n]  fixed "1234.57"                             X[n]  integers only, hexadecimal
 //   G[n]  general: fixed or scientific, whichever is shorter at n significant digits
 //
-// Fixed-precision forms round the exact binary value to nearest, ties to even. A custom
-// pattern ("0.00", "#,##0.#", "0.###E+0", "0%", "'lit'", sections "pos;neg;zero") rounds
+// Fixed-precision forms round the exact binary value of a float or double to nearest,
+// ties to even (0.125 "F2" -> "0.12"); integers, being exact, round half away from zero
+// (125 "E1" -> "1.3E+002"). A custom pattern ("0.00", "#,##0.#", "0.###E+0", "0%", "'lit'", sections "pos;neg;zero") rounds
 // the value to 15 significant digits (float: 7) first and then halves away from zero, as
 // the runtime's custom formats do. An unknown standard letter, or D/X on a floating
 // point value, throws FormatException. An empty spec is the plain text form.
