@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/text.h"
-#include "framework/core/core_log.h"
+#include "framework/logging/log.h"
 #include "framework/core/exceptions.h"
 
 namespace Pellago::Utility {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/date_time.h"
-#include "framework/core/core_log.h"
+#include "framework/logging/log.h"
 
 namespace Pellago::Utility {
 

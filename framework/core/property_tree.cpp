@@ -4,7 +4,7 @@
 
 #include "framework/core/exceptions.h"
 #include "base/text.h"
-#include "framework/core/core_log.h"
+#include "framework/logging/log.h"
 
 namespace Pellago {
 
