@@ -8,7 +8,8 @@
 //   float, double        the shortest text that reads back as the same value, '.' as the
 //                        separator: 0.58f -> "0.58", 1.0 -> "1", -0.0 -> "-0". Scientific
 //                        notation "1E+15", "1.5E-05" when the decimal exponent is >= 15
-//                        (float: >= 7) or < -5; "NaN", "Infinity", "-Infinity"
+//                        (float: >= 7) or <= -5 (0.0001 -> "0.0001", 0.00001 -> "1E-05");
+//                        "NaN", "Infinity", "-Infinity"
 //   char                 the character itself (a UTF-8 unit); char16_t / char32_t the
 //                        character encoded as UTF-8 (a lone surrogate reads U+FFFD)
 //   strings              themselves; a null const char* reads ""
