@@ -21,6 +21,8 @@
 
 namespace Pellago {
 
+class PropertyTree;
+
 // Base of the framework's own exceptions: a message and an optional inner exception.
 class Exception : public std::runtime_error {
  public:
@@ -58,16 +60,16 @@ class NotSupportedException : public Exception {
 // name is given; Message() is the message alone.
 class ArgumentException : public Exception {
  public:
-  explicit ArgumentException(const std::string& message, std::string paramName = {},
+  explicit ArgumentException(const std::string& message, const std::string& paramName = {},
                              std::exception_ptr inner = nullptr)
-      : Exception(Compose(message, paramName), message, std::move(inner)), paramName_(std::move(paramName)) {}
+      : Exception(Compose(message, paramName), message, std::move(inner)), paramName_(paramName) {}
 
   std::string Message() const override { return OwnMessage(); }
   const std::string& ParamName() const { return paramName_; }
 
  protected:
-  ArgumentException(const std::string& what, std::string message, std::string paramName)
-      : Exception(what, std::move(message), nullptr), paramName_(std::move(paramName)) {}
+  ArgumentException(const std::string& what, const std::string& message, const std::string& paramName)
+      : Exception(what, message, nullptr), paramName_(paramName) {}
 
   static std::string Compose(const std::string& message, const std::string& paramName) {
     return paramName.empty() ? message : message + " (Parameter '" + paramName + "')";
@@ -80,20 +82,21 @@ class ArgumentException : public Exception {
 // A required argument is missing (an empty callback, an absent object).
 class ArgumentNullException : public ArgumentException {
  public:
-  explicit ArgumentNullException(std::string paramName,
+  explicit ArgumentNullException(const std::string& paramName,
                                  const std::string& message = "Value cannot be null.")
-      : ArgumentException(Compose(message, paramName), message, std::move(paramName)) {}
+      : ArgumentException(Compose(message, paramName), message, paramName) {}
 };
 
 // An argument lies outside the values the operation accepts. what() adds
 // "\nActual value was <value>." when the value is given.
 class ArgumentOutOfRangeException : public ArgumentException {
  public:
-  ArgumentOutOfRangeException(std::string paramName, std::string actualValue, const std::string& message)
+  ArgumentOutOfRangeException(const std::string& paramName, const std::string& actualValue,
+                              const std::string& message)
       : ArgumentException(Compose(message, paramName) +
                               (actualValue.empty() ? std::string() : "\nActual value was " + actualValue + "."),
-                          message, std::move(paramName)),
-        actualValue_(std::move(actualValue)) {}
+                          message, paramName),
+        actualValue_(actualValue) {}
 
   const std::string& ActualValue() const { return actualValue_; }
 
@@ -123,6 +126,14 @@ class Exceptions {
 
   // The same for an exception already caught elsewhere.
   static void Throw(std::exception_ptr exception);
+
+  // The configuration node that holds the switch, and its property.
+  static constexpr std::string_view DiagnosticsConfigKey = "diagnostics";
+  static constexpr std::string_view ThrowExceptionsKey = "throwExceptions";
+  // Sets the switch from the configuration's root: on when the "diagnostics" node's
+  // "throwExceptions" text lower-cased equals "true", and when the node or the property is
+  // missing.
+  static void Configure(const PropertyTree& configRoot);
 
  private:
   static void ReportNotThrown(const std::exception& exception);

@@ -3,11 +3,15 @@
 #include <utility>
 
 #include "framework/core/exceptions.h"
+#include "base/text.h"
 #include "framework/logging/log.h"
 
 namespace Pellago {
 
 namespace {
+
+constexpr std::string_view kDuplicateProperty =
+    "A property with the same key '{0}' already exists in the property tree. Consider using AddOrUpdateProperty method if you want different behaviour.";
 
 template <class Index, class Entries>
 void Reindex(Index& index, const Entries& entries, std::size_t from) {
@@ -27,7 +31,7 @@ const PropertyTree* PropertyTree::Walk(std::string_view path, std::string_view& 
        cut = rest.find(ConfigTreeSeparatorChar)) {
     auto it = node->childIndex_.find(rest.substr(0, cut));
     if (it == node->childIndex_.end()) {
-      Log::Warning("Requested path " + std::string(path) + " cannot be resolved in property tree ");
+      Log::WarningFormat("Requested path {0} cannot be resolved in property tree ", path);
       return nullptr;
     }
     node = node->children_[it->second].tree.get();
@@ -77,9 +81,7 @@ PropertyTree::PropertyPtr PropertyTree::AddProperty(std::string key, std::string
 void PropertyTree::AddProperty(std::string key, PropertyPtr property) {
   if (!property) throw ArgumentNullException("property");
   if (ContainsPropertyKey(key))
-    throw ArgumentException("A property with the same key '" + key +
-                            "' already exists in the property tree. Consider using AddOrUpdateProperty method if "
-                            "you want different behaviour.");
+    throw ArgumentException(base::Format(kDuplicateProperty, key));
   leafIndex_.emplace(key, leaves_.size());
   leafSubscriptions_.push_back(Observe(property));
   leaves_.push_back({std::move(key), std::move(property)});
@@ -109,7 +111,7 @@ void PropertyTree::AddOrUpdateProperty(std::string key, PropertyPtr property) {
 void PropertyTree::AddPropertyTree(std::string key, TreePtr tree) {
   if (!tree) throw ArgumentNullException("tree");
   if (ContainsPropertyTreeKey(key))
-    throw ArgumentException("A property tree with the same key '" + key + "' already exists in the property tree.");
+    throw ArgumentException(base::Format("A property tree with the same key '{0}' already exists in the property tree.", key));
   childIndex_.emplace(key, children_.size());
   children_.push_back({std::move(key), std::move(tree)});
   Changed();
