@@ -1,6 +1,6 @@
 #include "framework/core/json/json.h"
 
-#include "framework/core/json/json_log.h"
+#include "framework/logging/log.h"
 #include "framework/core/json/json_parser.h"
 #include "framework/core/json/json_text.h"
 #include "framework/core/json/json_tree_writer.h"
@@ -12,7 +12,7 @@ std::string Json::Finish(std::string text, bool prettyPrint) {
   return prettyPrint ? Utility::JsonUtility::PrettyPrintJson(text) : std::move(text);
 }
 
-void Json::LogCantDeserialize() { detail::JsonLogError("Can't deserialize as object"); }
+void Json::LogCantDeserialize() { Log::Error("Can't deserialize as object"); }
 
 std::string Json::SerializeToString(const void* value, const base::TypeDesc& type, bool prettyPrint) {
   std::string text;

@@ -131,27 +131,31 @@ std::string Json::SerializeToString(const T& value, bool prettyPrint) {
 
 template <class T>
 std::shared_ptr<T> Json::DeserializeFromPropertyTree(const PropertyTree::TreePtr& propertyTree) {
+  // A class is created by the reader (possibly as the class the tree names); any other value
+  // is made here and filled in place.
+  auto readClass = [&]() -> std::shared_ptr<T> {
+    const base::ClassInfo* classInfo = base::TypeRegistry::Instance().FindClass<T>();
+    base::SharedObject object = DeserializeFromPropertyTree(classInfo, propertyTree);
+    if (!object.object || classInfo == nullptr) return nullptr;
+    void* cast = object.classInfo->CastTo(object.object.get(), *classInfo);
+    if (cast == nullptr) return nullptr;
+    return std::shared_ptr<T>(object.object, static_cast<T*>(cast));
+  };
   if constexpr (std::is_same_v<T, PropertyTree>) {
     return propertyTree;
+  } else if constexpr (std::is_abstract_v<T>) {
+    return readClass();
   } else {
-    const base::TypeDesc& type = base::TypeOf<std::conditional_t<std::is_abstract_v<T>, std::shared_ptr<T>, T>>();
-    if (std::is_abstract_v<T> || type.kind == base::TypeKind::Object) {
-      const base::ClassInfo* classInfo = base::TypeRegistry::Instance().FindClass<T>();
-      base::SharedObject object = DeserializeFromPropertyTree(classInfo, propertyTree);
-      if (!object.object || classInfo == nullptr) return nullptr;
-      void* cast = object.classInfo->CastTo(object.object.get(), *classInfo);
-      if (cast == nullptr) return nullptr;
-      return std::shared_ptr<T>(object.object, static_cast<T*>(cast));
-    } else {
-      if (!propertyTree) {
-        Exceptions::Throw(ArgumentNullException("propertyTree", "Property tree cannot be null"));
-        return nullptr;
-      }
-      auto result = std::make_shared<T>();
-      DeserializationArgs args;
-      JsonDeserializer::DeserializeInto(result.get(), type, propertyTree, args);
-      return result;
+    const base::TypeDesc& type = base::TypeOf<T>();
+    if (type.kind == base::TypeKind::Object) return readClass();
+    if (!propertyTree) {
+      Exceptions::Throw(ArgumentNullException("propertyTree", "Property tree cannot be null"));
+      return nullptr;
     }
+    auto result = std::make_shared<T>();
+    DeserializationArgs args;
+    JsonDeserializer::DeserializeInto(result.get(), type, propertyTree, args);
+    return result;
   }
 }
 

@@ -8,11 +8,12 @@
 #include "framework/core/json/deserialization_callback.h"
 #include "framework/core/json/invalid_json_format_exception.h"
 #include "framework/core/json/json_limits.h"
-#include "framework/core/json/json_log.h"
+#include "framework/logging/log.h"
 #include "framework/core/json/json_property.h"
 #include "framework/core/json/json_serializer.h"
 #include "framework/core/json/json_tree_writer.h"
 #include "framework/core/json/json_utility.h"
+#include "framework/core/reflection_utility.h"
 
 namespace Pellago {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 using base::TypeKind;
 
 void LogParseFailure(std::string_view fieldName, std::string_view text) {
-  detail::JsonLogError(base::Format("Can't parse and match type for field: {0} with value '{1}'", fieldName, text));
+  Log::Error(base::Format("Can't parse and match type for field: {0} with value '{1}'", fieldName, text));
 }
 
 bool IsDecimalInteger(std::string_view text) {
@@ -57,11 +58,21 @@ void SetEmpty(void* value, const base::TypeDesc& type) {
   }
 }
 
-// The class named by an encoded type ("Full.Name, Module", possibly with version parts).
-const base::ClassInfo* FindEncodedType(std::string_view name) {
-  const std::size_t comma = name.find(',');
-  if (comma != std::string_view::npos) name = name.substr(0, comma);
-  return base::TypeRegistry::Instance().FindClassIncludingFormerNames(base::Trim(name));
+// The class an encoded type names. The writer writes "Full.Name, Module"; the registry knows
+// classes by full name, so the module part (the first ", " outside generic brackets) is
+// dropped when the whole name is not found.
+const base::ClassInfo* FindEncodedType(std::string_view encoded) {
+  const std::string name = Utility::ReflectionUtility::StripAssemblyFullyQualifiedTypeName(encoded);
+  if (const base::ClassInfo* found = Utility::ReflectionUtility::GetTypeIncludingFormerNames(name)) return found;
+  int depth = 0;
+  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+    if (name[i] == '[') ++depth;
+    if (name[i] == ']') --depth;
+    if (depth == 0 && name[i] == ',' && name[i + 1] == ' ') {
+      return Utility::ReflectionUtility::GetTypeIncludingFormerNames(std::string_view(name).substr(0, i));
+    }
+  }
+  return nullptr;
 }
 
 class Reader {
@@ -77,7 +88,7 @@ class Reader {
     if (actual == nullptr) actual = &type;
     std::shared_ptr<void> object = actual->CanCreate() ? actual->Create() : nullptr;
     if (!object) {
-      detail::JsonLogError(base::Format("Can't create an instance of type {0} when deserializing object", actual->FullName()));
+      Log::Error(base::Format("Can't create an instance of type {0} when deserializing object", actual->FullName()));
       return {};
     }
     Fill({object.get(), actual}, tree, depth);
@@ -123,7 +134,7 @@ class Reader {
       case TypeKind::List:
       case TypeKind::Array: {
         if (type.element == nullptr) {
-          detail::JsonLogError(base::Format("Could not fetch array element type from array of type {0}", type.Name()));
+          Log::Error(base::Format("Could not fetch array element type from array of type {0}", type.Name()));
           return;
         }
         type.list->clear(value);

@@ -5,7 +5,7 @@
 
 #include "base/text.h"
 #include "framework/core/exceptions.h"
-#include "framework/core/json/json_log.h"
+#include "framework/logging/log.h"
 #include "framework/core/json/json_property.h"
 #include "framework/core/json/json_text_reader.h"
 
@@ -45,7 +45,7 @@ class TreeSink {
   }
 
   void ImproperValue(std::string_view text) {
-    detail::JsonLogError(base::Format(
+    Log::Error(base::Format(
         "The value {0} is not a proper unescaped value in JSON. This will throw exceptions in future updates", text));
   }
 

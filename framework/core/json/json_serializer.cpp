@@ -6,7 +6,7 @@
 #include "base/text.h"
 #include "framework/core/json/custom_json_serialization.h"
 #include "framework/core/json/json_limits.h"
-#include "framework/core/json/json_log.h"
+#include "framework/logging/log.h"
 #include "framework/core/json/json_text.h"
 #include "framework/core/json/json_tree_writer.h"
 #include "framework/core/json/json_utility.h"
@@ -206,17 +206,17 @@ class Writer {
   void Dictionary(const void* value, const base::TypeDesc& type, std::string_view key, const base::FieldInfo* field,
                   int depth) {
     if (type.dictionary == nullptr) {
-      detail::JsonLogError("Can't serialize non-generic dictionary");
+      Log::Error("Can't serialize non-generic dictionary");
       out_ += "null";
       return;
     }
     if (type.key == nullptr || type.element == nullptr) {
-      detail::JsonLogError("Can't serialize dictionary of different number of args than 2!");
+      Log::Error("Can't serialize dictionary of different number of args than 2!");
       out_ += "null";
       return;
     }
     if (!IsPrimitiveKey(type.key->kind)) {
-      detail::JsonLogError(base::Format("Type {0} can't be used as a key in serialized dictionary!", type.key->Name()));
+      Log::Error(base::Format("Type {0} can't be used as a key in serialized dictionary!", type.key->Name()));
       out_ += "null";
       return;
     }
@@ -240,7 +240,7 @@ class Writer {
   }
   bool TooDeep(const std::string& typeName, std::string_view key, int depth) {
     if (depth < kJsonMaxNestingDepth) return false;
-    detail::JsonLogError(base::Format("Can't serialize value of type {0} with key {1}: it is nested deeper than {2} levels",
+    Log::Error(base::Format("Can't serialize value of type {0} with key {1}: it is nested deeper than {2} levels",
                                       typeName, key, kJsonMaxNestingDepth));
     out_ += "null";
     return true;
@@ -248,7 +248,7 @@ class Writer {
 
   void Unsupported(const base::TypeDesc& type, std::string_view key) {
     const std::string name = type.Name();
-    detail::JsonLogError(base::Format("Unable to parse object {0} of type {1} with key {2}", name, name, key));
+    Log::Error(base::Format("Unable to parse object {0} of type {1} with key {2}", name, name, key));
     // Written as null so that the document stays valid.
     out_ += "null";
   }
