@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 #include "base/type_registry.h"
-#include "framework/core/services/service_log.h"
+#include "framework/logging/log.h"
 
 namespace Pellago {
 
@@ -19,12 +19,12 @@ std::string ServiceTypeName(const ICoreServiceBase& service) {
 namespace {
 
 void WarnAlreadyInitialized(const ICoreServiceBase& service) {
-  ServicesLog::Warning(
+  Log::Warning(
       base::Format("Cannot initialize service of type '{0}'. It's already initialized.", ServiceTypeName(service)));
 }
 
 void WarnNotInitialized(const ICoreServiceBase& service) {
-  ServicesLog::Warning(
+  Log::Warning(
       base::Format("Cannot deinitialize service of type '{0}'. It is not initialized.", ServiceTypeName(service)));
 }
 

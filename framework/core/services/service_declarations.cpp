@@ -1,6 +1,7 @@
 #include "framework/core/services/service_declarations.h"
 
 #include "base/type_registry.h"
+#include "framework/core/reflection_utility.h"
 
 namespace Pellago {
 
@@ -12,7 +13,7 @@ std::string ServiceTypeReference::FullName() const {
 
 const base::ClassInfo* ServiceTypeReference::Resolve() const {
   if (type_) return base::TypeRegistry::Instance().FindClass(*type_);
-  return FindTypeIncludingFormerNames(name_);
+  return Utility::ReflectionUtility::GetTypeIncludingFormerNames(name_);
 }
 
 std::vector<std::string> RequiredServicesAttribute::RequiredServicesTypeNames() const {
@@ -27,17 +28,6 @@ std::vector<std::string> InitializeAfterServicesAttribute::ServicesTypeNames() c
   names.reserve(types.size());
   for (const auto& type : types) names.push_back(type.FullName());
   return names;
-}
-
-const base::ClassInfo* FindTypeIncludingFormerNames(std::string_view name) {
-  const base::TypeRegistry& registry = base::TypeRegistry::Instance();
-  if (const base::ClassInfo* info = registry.FindClassIncludingFormerNames(name)) return info;
-  for (const base::ClassInfo* info : registry.AllClasses()) {
-    for (const FormerlyKnownAsAttribute* former : info->GetDeclarations().GetAll<FormerlyKnownAsAttribute>()) {
-      if (former->PreviousName == name) return info;
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace Pellago

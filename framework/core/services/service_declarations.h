@@ -15,9 +15,9 @@
 //
 // Dependency lists name types by full name, or by C++ type (resolved to the registered full
 // name when the list is read, so the named type may be registered before or after the
-// service). A former name of a class (ClassBuilder::FormerName) is declared on the class
-// itself in the registry; FormerlyKnownAsAttribute adds further former names for classes
-// that were renamed more than once.
+// service). Former names of a class are declared on the class itself: the registry's
+// ClassBuilder::FormerName or any number of FormerlyKnownAsAttribute declarations
+// (reflection_utility.h), and every lookup by name accepts them.
 //
 // Threads: immutable once registered; readable from any thread.
 #pragma once
@@ -30,9 +30,7 @@
 #include <utility>
 #include <vector>
 
-namespace base {
-class ClassInfo;
-}
+#include "framework/core/reflection_utility.h"
 
 namespace Pellago {
 
@@ -103,15 +101,5 @@ struct ServiceInitializationConfigurationAttribute {
 
 // Marks an identifying type.
 struct ServiceIdentifyingTypeAttribute {};
-
-// An earlier full name of a class, beyond the one registered with ClassBuilder::FormerName.
-struct FormerlyKnownAsAttribute {
-  std::string PreviousName;
-};
-
-// The class registered under `name`, else the one formerly known by it (the registry's
-// former name or a FormerlyKnownAsAttribute), else nullptr. The name may carry version,
-// culture and key parts.
-const base::ClassInfo* FindTypeIncludingFormerNames(std::string_view name);
 
 }  // namespace Pellago
