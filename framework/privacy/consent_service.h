@@ -1,0 +1,154 @@
+// ConsentService: the user's privacy consents by type.
+//
+// A framework service (identifying type: itself, reached as IConsentService), configured by
+// the node "consent" and started after the application-metadata, data and localization
+// services when those exist. It keeps statuses through a status store chosen by class name
+// (ConsentStatusController, below), asks for missing consents through configured views when
+// it starts (the automatic request), lets the game ask for types (AskForConsentAsync) or
+// open the consent-management view (OpenConsentManagementAsync), stores what the views
+// return and raises ConsentStatusChanged for every change. The AdvertisingIdentifier status
+// is read from the advertising-identifier service, whose own status changes are re-raised
+// as ConsentStatusChanged(AdvertisingIdentifier, status).
+//
+// Views are asked in priority order: the position in ConsentPriority of the first priority
+// type a view covers decides (PrivacyPolicy, Analytics, Profiling, Over16YearsOld,
+// AdvertisingIdentifier).
+//
+// Threads: called on the main thread; its flows are tasks that resume on the main thread.
+// ConsentStatusChanged(AdvertisingIdentifier, ...) is raised on the thread on which the
+// advertising-identifier answer arrives (a plugin thread). Requests are not queued: a
+// second request while a view is open shows a second view.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/event.h"
+#include "base/task.h"
+#include "framework/core/config/config_node.h"
+#include "framework/core/services/core_service.h"
+#include "framework/privacy/consent_types.h"
+
+namespace base {
+class ClassInfo;
+}
+
+namespace Pellago::Privacy {
+
+class IAdvertisingIdService;
+
+// What other modules call.
+class IConsentService : public virtual ICoreService {
+ public:
+  // For one single type; a mask, None or All logs a warning and reads Unknown.
+  virtual ConsentStatus GetConsentStatus(ConsentType consentType) = 0;
+  // Stores `consentStatus` for every single type in `consentType` (a mask is allowed),
+  // without raising ConsentStatusChanged and without saving.
+  virtual void SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) = 0;
+  virtual base::Task<ConsentViewResult> AskForConsentAsync(ConsentType consentType) = 0;
+  virtual base::Task<ConsentViewResult> OpenConsentManagementAsync() = 0;
+
+  base::Event<ConsentType, ConsentStatus> ConsentStatusChanged;
+};
+
+// One entry of the "consent" node: which view asks for which types, and whether the
+// service asks for them by itself when it starts.
+struct ConsentTypeViewConfiguration {
+  ConsentType consentType = ConsentType::None;
+  std::string consentViewTypeName;
+  bool askForConsentAutomatically = false;
+};
+
+class ConsentConfigNode : public ConfigNode {
+ public:
+  static constexpr const char* ConfigKey = "consent";
+  std::string Key() const override { return ConfigKey; }
+
+  std::vector<ConsentTypeViewConfiguration> consentTypeViewConfigurations;
+  std::string consentManagementViewTypeName;
+  std::string consentStatusDataTypeName;
+};
+
+// Owns the status store and hears the advertising-identifier service.
+class ConsentStatusController {
+ public:
+  // Creates the store from its class name; without one, statuses read Unknown and changes
+  // are not kept (logged once here).
+  explicit ConsentStatusController(const std::string& consentStatusDataTypeName);
+  ~ConsentStatusController();
+  ConsentStatusController(const ConsentStatusController&) = delete;
+  ConsentStatusController& operator=(const ConsentStatusController&) = delete;
+
+  ConsentStatus GetConsentStatus(ConsentType consentType);
+  void SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus);
+  // The advertising-identifier query (its answer ignored), then the store's start-up.
+  base::Task<> WaitForInitialization();
+  base::Task<bool> SaveConsentStatuses();
+
+  bool HasStore() const { return consentStatusData != nullptr; }
+
+  // Re-raised from the advertising-identifier service, on its thread.
+  base::Event<ConsentType, ConsentStatus> ConsentStatusChanged;
+
+ private:
+  std::shared_ptr<IConsentStatusData> consentStatusData;
+  std::weak_ptr<IAdvertisingIdService> advertisingIdService_;
+  base::Subscription advertisingIdSubscription_{};
+};
+
+class ConsentService : public CoreService, public virtual IConsentService {
+ public:
+  // The order in which views are asked.
+  static const std::vector<ConsentType>& ConsentPriority();
+
+  ConsentService();
+  ~ConsentService() override;
+
+  ConsentStatus GetConsentStatus(ConsentType consentType) override;
+  void SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) override;
+  base::Task<ConsentViewResult> AskForConsentAsync(ConsentType consentType) override;
+  base::Task<ConsentViewResult> OpenConsentManagementAsync() override;
+
+  // Every single type with its status.
+  std::map<ConsentType, ConsentStatus> GetConsentStatuses();
+  // The single types in `mask`, ascending, with their statuses.
+  std::vector<ConsentState> GetConsentStatuses(ConsentType mask);
+
+  // The mask of every type some configured view covers.
+  ConsentType SupportedConsentTypes() const { return supportedConsentTypes; }
+  // The configured views' class names in the order they are asked.
+  std::vector<std::string> ConsentViewTypeNames() const;
+
+ protected:
+  void InitializeService() override;
+  void DeinitializeService() override;
+
+ private:
+  struct ConsentViewInfo {
+    const base::ClassInfo* consentViewType = nullptr;
+    ConsentType consentType = ConsentType::None;
+  };
+
+  void BuildViews();
+  base::Task<> AskForConsentAutomatically(std::weak_ptr<int> alive);
+  base::Task<ConsentViewResult> Ask(ConsentType consentType, std::weak_ptr<int> alive);
+  base::Task<ConsentViewResult> OpenManagement(std::weak_ptr<int> alive);
+  void ApplyConsentStatusChange(const std::map<ConsentType, ConsentStatus>& previous,
+                                const std::vector<ConsentState>& states);
+  std::shared_ptr<IConsentView> CreateView(const ConsentViewInfo& info) const;
+  static int PriorityIndex(ConsentType mask);
+
+  std::shared_ptr<ConsentConfigNode> configNode;
+  std::unique_ptr<ConsentStatusController> consentStatusController;
+  std::vector<ConsentViewInfo> consentViewsInfo;
+  ConsentType supportedConsentTypes = ConsentType::None;
+  std::optional<ConsentViewInfo> consentConfigurationView;
+  base::Subscription controllerSubscription_{};
+  // Lets suspended flows see that the service has gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace Pellago::Privacy
