@@ -1,0 +1,201 @@
+// The app-services adapters: analytics, remote configuration and crash reporting through
+// the native wrapper classes shipped with the publisher's plugins.
+//
+//   AndroidFirebaseService               IFirebaseService            requires IConsentService
+//   AndroidFirebaseRemoteConfigService   IFirebaseRemoteConfigService requires IFirebaseService
+//   AndroidFirebaseCrashlyticsService    IFirebaseCrashlyticsService  requires IFirebaseService
+//
+// Each is a framework service that is its own identifying type. Analytics and crash
+// collection follow the Analytics consent: set at start when it is known, else as soon as
+// it becomes Granted or Denied.
+//
+// Native wrappers: "com.ostrevan.sdk.firebase.core.Analytics" (static calls; its instance
+// takes the AndroidFirebaseNativeProxy and reports the app-instance id),
+// "com.pellago.firebase.remoteconfig.FirebaseRemoteConfigWrapper" (an instance with the
+// AndroidFirebaseRemoteConfigNativeProxy) and "com.ostrevan.sdk.firebase.FCrashlytics"
+// (static calls). A missing class or method surfaces as the bridge's exception at the call.
+//
+// Threads: the operations are called on the main thread. Native callbacks arrive on the
+// plugin's thread and the adapters do not switch threads: the remote-configuration events
+// may be raised there, and AppInstanceId may be set there; the state they touch is guarded
+// so that the main thread may read it meanwhile.
+#pragma once
+
+#include <any>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/event.h"
+#include "framework/core/services/core_service.h"
+#include "platform/android/android_java.h"
+
+namespace Pellago::Privacy {
+class IConsentService;
+}
+
+namespace Pellago::Firebase {
+
+// Event parameters by name: bool, std::int32_t (int), std::int64_t, float, double and
+// text (std::string or const char*) reach the event; values of other types are left out.
+using EventParameters = std::map<std::string, std::any>;
+
+class IFirebaseService : public virtual ICoreService {
+ public:
+  virtual void LogEvent(const std::string& eventName) = 0;
+  virtual void LogEvent(const std::string& eventName, const EventParameters& parameters) = 0;
+  // Logs the event once per installation (the preference "event_<name>_tracked").
+  virtual void LogEventOnce(const std::string& eventName) = 0;
+  virtual void SetConsent(bool hasConsent) = 0;
+  virtual void SetUserId(const std::string& userID) = 0;
+  virtual void SetUserPropertyString(const std::string& name, const std::string& value) = 0;
+  // Filled by the native side some time after start; any thread.
+  virtual std::string AppInstanceId() const = 0;
+  virtual void SetAppInstanceId(std::string appInstanceId) = 0;
+};
+
+class IFirebaseRemoteConfigService : public virtual ICoreService {
+ public:
+  virtual bool IsRemoteConfigInitialized() const = 0;
+  // At least one value was fetched.
+  virtual bool IsRemoteConfigLoaded() const = 0;
+  // A copy of the values of the last successful fetch.
+  virtual std::map<std::string, std::string> RemoteConfig() const = 0;
+  virtual void FetchRemoteConfig() = 0;
+
+  base::Event<> FirebaseRemoteConfigInitializedSuccessful;
+  base::Event<const std::map<std::string, std::string>&> RemoteConfigLoadingSucceeded;
+  base::Event<> RemoteConfigLoadingFailed;
+};
+
+class IFirebaseCrashlyticsService : public virtual ICoreService {
+ public:
+  virtual void SetCustomKey(const std::string& key, const std::string& value) = 0;
+  virtual void SetCustomKey(const std::string& key, std::int32_t value) = 0;
+  virtual void SetCustomKey(const std::string& key, float value) = 0;
+  virtual void SetCustomKey(const std::string& key, bool value) = 0;
+  void SetCustomKey(const std::string& key, const char* value) { SetCustomKey(key, std::string(value)); }
+  virtual void LogMessage(const std::string& message) = 0;
+  virtual void SetUserId(const std::string& identifier) = 0;
+  virtual void LogException(const std::exception& exception) = 0;
+  virtual void SetCrashlyticsCollectionEnabled(bool enabled) = 0;
+};
+
+// Calls `apply(true/false)` now when the Analytics consent is answered, else each time it
+// becomes Granted or Denied. Shared by the analytics and crash-report adapters.
+class AnalyticsConsentFollower {
+ public:
+  ~AnalyticsConsentFollower() { Stop(); }
+  void Start(std::function<void(bool)> apply);
+  void Stop();
+
+ private:
+  std::weak_ptr<Privacy::IConsentService> consent_;
+  base::Subscription subscription_{};
+};
+
+class AndroidFirebaseService : public CoreService, public virtual IFirebaseService {
+ public:
+  static constexpr const char* kClassName = "com.ostrevan.sdk.firebase.core.Analytics";
+
+  void LogEvent(const std::string& eventName) override;
+  void LogEvent(const std::string& eventName, const EventParameters& parameters) override;
+  void LogEventOnce(const std::string& eventName) override;
+  void SetConsent(bool hasConsent) override;
+  void SetUserId(const std::string& userID) override;
+  void SetUserPropertyString(const std::string& name, const std::string& value) override;
+  std::string AppInstanceId() const override;
+  void SetAppInstanceId(std::string appInstanceId) override;
+
+ protected:
+  void InitializeService() override;
+  void DeinitializeService() override;
+
+ private:
+  template <class... A>
+  void CallStatic(const std::string& method, const A&... args);
+
+  std::unique_ptr<android::AndroidJavaClass> analyticsClass_;
+  AnalyticsConsentFollower consent_;
+  mutable std::mutex mutex_;
+  std::string appInstanceId_;
+};
+
+class AndroidFirebaseNativeProxy : public android::AndroidJavaProxy {
+ public:
+  static constexpr const char* kInterfaceName = "com.ostrevan.sdk.firebase.core.VessenProxyListener";
+  AndroidFirebaseNativeProxy();
+  void AppInstanceIdReceived(const std::string& appInstanceId);
+};
+
+class AndroidFirebaseRemoteConfigService : public CoreService, public virtual IFirebaseRemoteConfigService {
+ public:
+  static constexpr const char* kClassName = "com.pellago.firebase.remoteconfig.FirebaseRemoteConfigWrapper";
+  static constexpr std::int64_t MinimumFetchInterval = 3600;
+
+  AndroidFirebaseRemoteConfigService();
+  ~AndroidFirebaseRemoteConfigService() override;
+
+  bool IsRemoteConfigInitialized() const override { return isRemoteConfigInitialized_.load(); }
+  bool IsRemoteConfigLoaded() const override;
+  std::map<std::string, std::string> RemoteConfig() const override;
+  void FetchRemoteConfig() override;
+
+  // The native callbacks (the plugin's thread).
+  void OnInitializeSucceeded();
+  void OnFetchSucceeded();
+  void OnFetchFailed();
+
+ protected:
+  void InitializeService() override;
+  void DeinitializeService() override;
+
+ private:
+  std::unique_ptr<android::AndroidJavaObject> wrapper_;
+  std::atomic<bool> isRemoteConfigInitialized_{false};
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> remoteConfig_;
+  // Lets a late native callback see that the service has gone.
+  std::shared_ptr<AndroidFirebaseRemoteConfigService*> self_;
+};
+
+class AndroidFirebaseRemoteConfigNativeProxy : public android::AndroidJavaProxy {
+ public:
+  static constexpr const char* kInterfaceName = "com.pellago.firebase.remoteconfig.vessenproxy.VessenProxyListener";
+  explicit AndroidFirebaseRemoteConfigNativeProxy(std::weak_ptr<AndroidFirebaseRemoteConfigService*> service);
+
+ private:
+  std::weak_ptr<AndroidFirebaseRemoteConfigService*> service_;
+};
+
+class AndroidFirebaseCrashlyticsService : public CoreService, public virtual IFirebaseCrashlyticsService {
+ public:
+  static constexpr const char* kClassName = "com.ostrevan.sdk.firebase.FCrashlytics";
+
+  using IFirebaseCrashlyticsService::SetCustomKey;
+  void SetCustomKey(const std::string& key, const std::string& value) override;
+  void SetCustomKey(const std::string& key, std::int32_t value) override;
+  void SetCustomKey(const std::string& key, float value) override;
+  void SetCustomKey(const std::string& key, bool value) override;
+  void LogMessage(const std::string& message) override;
+  void SetUserId(const std::string& identifier) override;
+  void LogException(const std::exception& exception) override;
+  void SetCrashlyticsCollectionEnabled(bool enabled) override;
+
+ protected:
+  void InitializeService() override;
+  void DeinitializeService() override;
+
+ private:
+  template <class... A>
+  void CallStatic(const std::string& method, const A&... args);
+
+  std::unique_ptr<android::AndroidJavaClass> crashlyticsClass_;
+  AnalyticsConsentFollower consent_;
+};
+
+}  // namespace Pellago::Firebase
