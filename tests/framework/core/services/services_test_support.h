@@ -19,6 +19,7 @@
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
 #include "framework/core/services/core.h"
+#include "framework/core/services/core_initializer.h"
 #include "framework/core/services/core_service.h"
 #include "framework/core/services/service_declarations.h"
 #include "framework/core/thread_utility.h"
@@ -30,6 +31,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/engine/resources.h"
+#include "platform/engine/scene_manager.h"
 #include "platform/engine/service_test_support.h"
 
 namespace services_test {
