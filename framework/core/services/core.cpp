@@ -138,9 +138,10 @@ void Core::Initialize(std::function<void(bool)> callback) {
 void Core::Stop(bool shutDown, bool clearServiceInstances, std::function<void()> callback) {
   EnsureCreated();
   CoreState& state = State();
+  // A shut-down is one for its whole duration, WillDeinitialize included.
+  if (shutDown) state.isShuttingDown = true;
   WillDeinitialize.Raise();
   state.isDeinitializing = true;
-  if (shutDown) state.isShuttingDown = true;
 
   auto proceed = [shutDown, clearServiceInstances, callback = std::move(callback)] {
     if (!shutDown) DestroyCoreSceneObjects();
