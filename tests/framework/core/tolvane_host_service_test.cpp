@@ -94,7 +94,7 @@ TEST_F(TolvaneHostServiceTest, InitializeCreatesAPersistentHostAndDeinitializeDe
   EXPECT_THROW(host.InvokeAfter([] {}, 1.0f), Pellago::InvalidOperationException);
 }
 
-TEST_F(TolvaneHostServiceTest, FrameEventsThenThePumpEveryFrame) {
+TEST_F(TolvaneHostServiceTest, FrameEventsThenThePumpOfWorkerThreadCallbacksEveryFrame) {
   TolvaneHostService& host = Started();
   std::vector<std::string> order;
   host.Update().Subscribe([&] { order.push_back("update"); });
