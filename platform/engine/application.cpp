@@ -1,0 +1,103 @@
+#include "platform/engine/application.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/engine/debug.h"
+
+namespace engine {
+
+namespace {
+
+struct State {
+  std::mutex mutex;
+  ApplicationSettings settings;
+  bool playing = false;
+  std::vector<std::string> openedUrls;
+};
+
+State& Current() {
+  static State state;
+  return state;
+}
+
+template <class Member>
+Member Read(Member ApplicationSettings::*member) {
+  std::lock_guard lock(Current().mutex);
+  return Current().settings.*member;
+}
+
+// Creates `folder` when it is missing; logs and answers false when that fails.
+bool EnsureFolder(std::string_view what, const std::string& folder) {
+  if (folder.empty()) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!ec && std::filesystem::is_directory(folder, ec)) return true;
+  Debug::LogError("Application: could not create the " + std::string(what) + " '" + folder +
+                  "': " + (ec ? ec.message() : std::string("it is not a folder")));
+  return false;
+}
+
+}  // namespace
+
+bool Application::Configure(const ApplicationSettings& settings) {
+  {
+    std::lock_guard lock(Current().mutex);
+    Current().settings = settings;
+  }
+  bool persistent = EnsureFolder("persistent data folder", settings.persistentDataPath);
+  bool cache = EnsureFolder("temporary cache folder", settings.temporaryCachePath);
+  return persistent && cache;
+}
+
+void Application::Reset() {
+  std::lock_guard lock(Current().mutex);
+  Current().settings = ApplicationSettings{};
+  Current().playing = false;
+  Current().openedUrls.clear();
+}
+
+std::string Application::dataPath() { return Read(&ApplicationSettings::dataPath); }
+std::string Application::persistentDataPath() { return Read(&ApplicationSettings::persistentDataPath); }
+std::string Application::temporaryCachePath() { return Read(&ApplicationSettings::temporaryCachePath); }
+std::string Application::streamingAssetsPath() { return Read(&ApplicationSettings::streamingAssetsPath); }
+std::string Application::version() { return Read(&ApplicationSettings::version); }
+std::string Application::identifier() { return Read(&ApplicationSettings::identifier); }
+std::string Application::productName() { return Read(&ApplicationSettings::productName); }
+RuntimePlatform Application::platform() { return Read(&ApplicationSettings::platform); }
+
+bool Application::isMobilePlatform() {
+  RuntimePlatform p = platform();
+  return p == RuntimePlatform::Android || p == RuntimePlatform::IPhonePlayer;
+}
+
+bool Application::isPlaying() {
+  std::lock_guard lock(Current().mutex);
+  return Current().playing;
+}
+
+void Application::SetIsPlaying(bool playing) {
+  std::lock_guard lock(Current().mutex);
+  Current().playing = playing;
+}
+
+void Application::OpenURL(std::string_view url) {
+  {
+    std::lock_guard lock(Current().mutex);
+    Current().openedUrls.emplace_back(url);
+  }
+  Debug::Log("Opening URL: " + std::string(url));
+}
+
+std::vector<std::string> Application::OpenedURLs() {
+  std::lock_guard lock(Current().mutex);
+  return Current().openedUrls;
+}
+
+void Application::ClearOpenedURLs() {
+  std::lock_guard lock(Current().mutex);
+  Current().openedUrls.clear();
+}
+
+}  // namespace engine

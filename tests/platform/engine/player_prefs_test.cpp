@@ -1,0 +1,284 @@
+#include "platform/engine/player_prefs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "platform/engine/preference_store.h"
+#include "platform/engine/service_test_support.h"
+
+namespace engine {
+namespace {
+
+using testing::LogRecorder;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+class PreferenceStoreTest : public ::testing::Test {
+ protected:
+  std::filesystem::path File() const { return folder / std::string(kPlayerPrefsFileName); }
+  std::unique_ptr<PreferenceStore> Open() { return PreferenceStore::Open(File()); }
+
+  LogRecorder log;
+  TempFolder folder;
+};
+
+TEST_F(PreferenceStoreTest, ValuesOfEachTypeSurviveReopening) {
+  const int ints[] = {0, -1, 7, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+  const float floats[] = {0.58f, -0.0f, 1e-45f, std::numeric_limits<float>::max(),
+                          -std::numeric_limits<float>::infinity()};
+  const std::string strings[] = {"", "plain", "Gr\xC3\xBC\xC3\x9F" "e", std::string("nul\0inside", 10),
+                                 std::string(100000, 'x')};
+  {
+    auto store = Open();
+    ASSERT_TRUE(store->IsPersistent());
+    for (std::size_t i = 0; i < std::size(ints); ++i) ASSERT_TRUE(store->SetInt("i" + std::to_string(i), ints[i]));
+    for (std::size_t i = 0; i < std::size(floats); ++i)
+      ASSERT_TRUE(store->SetFloat("f" + std::to_string(i), floats[i]));
+    for (std::size_t i = 0; i < std::size(strings); ++i)
+      ASSERT_TRUE(store->SetString("s" + std::to_string(i), strings[i]));
+    ASSERT_TRUE(store->SetFloat("nan", std::numeric_limits<float>::quiet_NaN()));
+  }
+  auto store = Open();
+  for (std::size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(store->GetInt("i" + std::to_string(i), 99), ints[i]);
+  for (std::size_t i = 0; i < std::size(floats); ++i) {
+    float got = store->GetFloat("f" + std::to_string(i), 99.0f);
+    EXPECT_EQ(got, floats[i]);
+    EXPECT_EQ(std::signbit(got), std::signbit(floats[i]));
+  }
+  for (std::size_t i = 0; i < std::size(strings); ++i)
+    EXPECT_EQ(store->GetString("s" + std::to_string(i), "default"), strings[i]);
+  EXPECT_TRUE(std::isnan(store->GetFloat("nan", 1.0f)));
+  EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(PreferenceStoreTest, MissingAndWrongTypeKeysAnswerTheDefault) {
+  auto store = Open();
+  EXPECT_EQ(store->GetInt("missing"), 0);
+  EXPECT_EQ(store->GetFloat("missing"), 0.0f);
+  EXPECT_EQ(store->GetString("missing"), "");
+  EXPECT_EQ(store->GetInt("missing", 5), 5);
+  EXPECT_EQ(store->GetString("missing", "fallback"), "fallback");
+  EXPECT_FALSE(store->HasKey("missing"));
+
+  store->SetInt("int", 3);
+  store->SetFloat("float", 2.5f);
+  store->SetString("string", "7");
+  EXPECT_EQ(store->GetFloat("int", -1.0f), -1.0f);
+  EXPECT_EQ(store->GetString("int", "d"), "d");
+  EXPECT_EQ(store->GetInt("float", -1), -1);
+  EXPECT_EQ(store->GetInt("string", -1), -1);
+  EXPECT_EQ(store->GetFloat("string", -1.0f), -1.0f);
+  EXPECT_TRUE(store->HasKey("int") && store->HasKey("float") && store->HasKey("string"));
+
+  // Setting another type replaces the old value and its type.
+  store->SetString("int", "now text");
+  EXPECT_EQ(store->GetInt("int", -1), -1);
+  EXPECT_EQ(store->GetString("int"), "now text");
+}
+
+TEST_F(PreferenceStoreTest, DeletesAreDurableToo) {
+  {
+    auto store = Open();
+    store->SetInt("a", 1);
+    store->SetInt("b", 2);
+    store->SetString("c", "three");
+    EXPECT_TRUE(store->DeleteKey("a"));
+    EXPECT_TRUE(store->DeleteKey("never there"));
+    EXPECT_FALSE(store->HasKey("a"));
+  }
+  {
+    auto store = Open();
+    EXPECT_FALSE(store->HasKey("a"));
+    EXPECT_EQ(store->GetInt("b"), 2);
+    EXPECT_TRUE(store->DeleteAll());
+    EXPECT_FALSE(store->HasKey("b") || store->HasKey("c"));
+  }
+  auto store = Open();
+  EXPECT_FALSE(store->HasKey("b") || store->HasKey("c"));
+}
+
+// A child process sets values and is killed with SIGKILL the moment the last Set returns:
+// no destructor, no close, no checkpoint. Everything it set must be there.
+TEST_F(PreferenceStoreTest, ProcessKilledRightAfterSetLosesNothing) {
+  {
+    auto store = Open();
+    store->SetInt("before", 1);
+    store->SetString("replaced", "old");
+  }  // closed: the child must not inherit a connection
+
+  pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    PlayerPrefs::Open(File());
+    PlayerPrefs::SetInt("Velkor_FIRST_SESSION", 0);
+    PlayerPrefs::SetString("replaced", "new");
+    PlayerPrefs::DeleteKey("before");
+    for (int i = 0; i < 50; ++i) PlayerPrefs::SetFloat("revenue", static_cast<float>(i) * 0.25f);
+    PlayerPrefs::SetString("last", "set right before the kill");
+    ::raise(SIGKILL);
+    ::_exit(3);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+  auto store = Open();
+  EXPECT_TRUE(store->IsPersistent());
+  EXPECT_EQ(store->GetInt("Velkor_FIRST_SESSION", -1), 0);
+  EXPECT_EQ(store->GetString("replaced"), "new");
+  EXPECT_FALSE(store->HasKey("before"));
+  EXPECT_EQ(store->GetFloat("revenue"), 49 * 0.25f);
+  EXPECT_EQ(store->GetString("last"), "set right before the kill");
+  EXPECT_TRUE(log.OfType(LogType::Error).empty());
+}
+
+// Writes a healthy store with enough rows to span many pages, then overwrites one page.
+std::string DamagedPage(const std::filesystem::path& file) {
+  {
+    auto store = PreferenceStore::Open(file);
+    for (int i = 0; i < 2000; ++i) store->SetString("key" + std::to_string(i), std::string(100, 'v'));
+  }
+  std::string bytes = ReadFile(file);
+  if (bytes.size() < 8 * 4096) return {};
+  std::fill(bytes.begin() + 4 * 4096, bytes.begin() + 5 * 4096, '\xA5');
+  return bytes;
+}
+
+TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideAndAnEmptyStoreStarts) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string garbage;
+  for (int i = 0; i < 300; ++i) garbage += "this is no database ";
+  std::string damagedPage = DamagedPage(folder / "source.sqlite");
+  ASSERT_FALSE(damagedPage.empty());
+  const Case cases[] = {{"garbage", garbage}, {"damaged page", damagedPage}};
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    std::filesystem::path aside = File();
+    aside += ".corrupt";
+    std::filesystem::remove(aside);
+    WriteFile(File(), c.bytes);
+
+    {
+      auto store = Open();
+      ASSERT_TRUE(store->IsPersistent());
+      EXPECT_FALSE(store->HasKey("key1"));
+      EXPECT_TRUE(store->SetInt("fresh", 1));
+    }
+    std::vector<LogEntry> errors = log.OfType(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text.find("PlayerPrefs: the preference store '" + File().string() + "' is damaged"), 0u)
+        << errors[0].text;
+    EXPECT_NE(errors[0].text.find("moved to '" + aside.string() + "'"), std::string::npos) << errors[0].text;
+    EXPECT_EQ(ReadFile(aside), c.bytes);
+
+    // The replacement is a real store: it persists, and opens again without complaint.
+    log.Clear();
+    auto again = Open();
+    EXPECT_EQ(again->GetInt("fresh"), 1);
+    EXPECT_TRUE(log.Entries().empty());
+    again.reset();
+    std::filesystem::remove(File());
+  }
+}
+
+TEST_F(PreferenceStoreTest, UnopenableLocationFallsBackToMemoryAndSaysSo) {
+  WriteFile(folder / "plain-file", "x");
+  const std::filesystem::path locations[] = {
+      folder.Path(),                          // a folder, not a file
+      folder / "plain-file" / "prefs.sqlite",  // below a regular file
+      folder / "missing" / "prefs.sqlite",     // in a folder that does not exist
+  };
+  for (const std::filesystem::path& location : locations) {
+    SCOPED_TRACE(location.string());
+    log.Clear();
+    auto store = PreferenceStore::Open(location);
+    EXPECT_FALSE(store->IsPersistent());
+    EXPECT_TRUE(store->SetString("works", "in memory"));
+    EXPECT_EQ(store->GetString("works"), "in memory");
+
+    std::vector<LogEntry> errors = log.OfType(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text.find("PlayerPrefs: could not open the preference store '" + location.string() + "'"),
+              0u)
+        << errors[0].text;
+    EXPECT_NE(errors[0].text.find("kept in memory"), std::string::npos);
+  }
+  EXPECT_EQ(ReadFile(folder / "plain-file"), "x");
+}
+
+TEST_F(PreferenceStoreTest, ConcurrentUseFromManyThreads) {
+  auto store = Open();
+  constexpr int kThreads = 6;
+  constexpr int kKeys = 40;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kKeys; ++i) {
+        std::string key = "t" + std::to_string(t) + "k" + std::to_string(i);
+        store->SetInt(key, t * 1000 + i);
+        EXPECT_EQ(store->GetInt(key, -1), t * 1000 + i);
+        store->SetString("shared", key);
+        EXPECT_TRUE(store->HasKey("shared"));
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  auto reopened = Open();
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kKeys; ++i)
+      EXPECT_EQ(reopened->GetInt("t" + std::to_string(t) + "k" + std::to_string(i), -1), t * 1000 + i);
+}
+
+class PlayerPrefsTest : public PreferenceStoreTest {
+ protected:
+  void TearDown() override { PlayerPrefs::Close(); }
+};
+
+TEST_F(PlayerPrefsTest, FacadeWorksOnTheOpenedStore) {
+  PlayerPrefs::Open(File());
+  PlayerPrefs::SetInt("consent_status_Analytics", 1);
+  PlayerPrefs::SetFloat("Velkor_LIFETIME_REVENUE", 0.58f);
+  PlayerPrefs::SetString("Velkor_ad_source", "organic");
+  PlayerPrefs::Save();
+  EXPECT_TRUE(PlayerPrefs::HasKey("Velkor_ad_source"));
+  PlayerPrefs::Close();
+  EXPECT_EQ(PlayerPrefs::Store(), nullptr);
+
+  PlayerPrefs::Open(File());
+  EXPECT_EQ(PlayerPrefs::Store()->File(), File());
+  EXPECT_EQ(PlayerPrefs::GetInt("consent_status_Analytics"), 1);
+  EXPECT_EQ(PlayerPrefs::GetFloat("Velkor_LIFETIME_REVENUE"), 0.58f);
+  EXPECT_EQ(PlayerPrefs::GetString("Velkor_ad_source"), "organic");
+  PlayerPrefs::DeleteKey("Velkor_ad_source");
+  EXPECT_EQ(PlayerPrefs::GetString("Velkor_ad_source", "none"), "none");
+  PlayerPrefs::DeleteAll();
+  EXPECT_FALSE(PlayerPrefs::HasKey("consent_status_Analytics"));
+  EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(PlayerPrefsTest, UseWithoutAnOpenStoreWarnsOnceAndKeepsValuesInMemory) {
+  PlayerPrefs::Close();
+  PlayerPrefs::SetInt("early", 4);
+  EXPECT_EQ(PlayerPrefs::GetInt("early"), 4);
+  ASSERT_NE(PlayerPrefs::Store(), nullptr);
+  EXPECT_FALSE(PlayerPrefs::Store()->IsPersistent());
+  std::vector<LogEntry> warnings = log.OfType(LogType::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].text.find("before a preference store was opened"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine
