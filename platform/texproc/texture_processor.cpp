@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/engine/graphics/graphics_log.h"
+#include "platform/engine/debug.h"
 
 namespace texproc {
 
@@ -254,11 +254,11 @@ struct TextureProcessor::Pass {
     const double oy = static_cast<double>(step.offset.y) * layer.height;
     for (double v : {sx, sy, ox, oy})
       if (!std::isfinite(v)) {
-        engine::graphics_detail::LogWarning("texture layer skipped: tiling or offset is not a finite number");
+        engine::Debug::LogWarning("texture layer skipped: tiling or offset is not a finite number");
         return false;
       }
     if (std::abs(sx) > kMaxTexelsPerPixel || std::abs(sy) > kMaxTexelsPerPixel) {
-      engine::graphics_detail::LogWarning("texture layer skipped: tiling is too large for the layer's size");
+      engine::Debug::LogWarning("texture layer skipped: tiling is too large for the layer's size");
       return false;
     }
 
@@ -305,11 +305,11 @@ bool TextureProcessor::Render(const engine::Texture& source, std::span<const Ste
                               engine::RenderTexture& target) {
   std::optional<ImageSize> outSize = OutputSize({source.width(), source.height()}, steps);
   if (!outSize) {
-    engine::graphics_detail::LogWarning("texture processing failed: a resize step gives an invalid size");
+    engine::Debug::LogWarning("texture processing failed: a resize step gives an invalid size");
     return false;
   }
   if (outSize->width != target.width() || outSize->height != target.height()) {
-    engine::graphics_detail::LogWarning("texture processing failed: the target does not have the result's size");
+    engine::Debug::LogWarning("texture processing failed: the target does not have the result's size");
     return false;
   }
   ++passCounter_;
@@ -393,7 +393,7 @@ bool TextureProcessor::Process(const engine::Texture& source, std::span<const St
                                engine::RenderTexture*& target) {
   std::optional<ImageSize> size = OutputSize({source.width(), source.height()}, steps);
   if (!size) {
-    engine::graphics_detail::LogWarning("texture processing failed: a resize step gives an invalid size");
+    engine::Debug::LogWarning("texture processing failed: a resize step gives an invalid size");
     return false;
   }
   if (target != nullptr && target->width() == size->width && target->height() == size->height)

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/engine/graphics/graphics_log.h"
+#include "platform/engine/debug.h"
 
 namespace engine {
 namespace {
@@ -189,7 +189,7 @@ bool ImageConversion::LoadImage(Texture2D& texture, std::span<const std::uint8_t
 bool ImageConversion::LoadImage(Texture2D& texture, std::span<const std::uint8_t> data) {
   std::string error;
   if (LoadImage(texture, data, error)) return true;
-  graphics_detail::LogWarning("LoadImage: " + error);
+  Debug::LogWarning("LoadImage: " + error);
   return false;
 }
 
@@ -205,13 +205,13 @@ std::vector<std::uint8_t> ImageConversion::EncodeToPNG(const Texture& texture) {
 
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, stride, nullptr)) {
-    graphics_detail::LogError(std::string("EncodeToPNG: ") + image.message);
+    Debug::LogError(std::string("EncodeToPNG: ") + image.message);
     png_image_free(&image);
     return {};
   }
   std::vector<std::uint8_t> file(size);
   if (!png_image_write_to_memory(&image, file.data(), &size, 0, pixels, stride, nullptr)) {
-    graphics_detail::LogError(std::string("EncodeToPNG: ") + image.message);
+    Debug::LogError(std::string("EncodeToPNG: ") + image.message);
     png_image_free(&image);
     return {};
   }
