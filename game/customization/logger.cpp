@@ -20,10 +20,12 @@ void Logger::ShowLog(std::string_view message, Args args, bool onlyInEditor) {
 
 void Logger::ShowColoredLog(std::string_view message, Args args, std::string_view hexColor, bool onlyInEditor) {
   if (onlyInEditor) return;
-  std::string colour(hexColor);
-  if (colour.find('#') == std::string::npos) colour.insert(0, "#");
   // The tags wrap the format itself, so a colour text never takes part in the formatting.
-  std::string line = "<color=" + colour + ">";
+  // Built up by appending: GCC 12 reports a false -Wrestrict for an insert at the front.
+  std::string line = "<color=";
+  if (hexColor.find('#') == std::string_view::npos) line += '#';
+  line += hexColor;
+  line += '>';
   line += Compose(message, args);
   line += "</color>";
   engine::Debug::Log(line);
