@@ -105,16 +105,17 @@ class CustomizationTest : public ::testing::Test {
     content = folder / "content";
     std::filesystem::create_directories(content);
     engine = std::make_unique<engine::Engine>(
-        engine::EngineSettings{content.string(), (folder / "persistent").string(), clock});
+        engine::EngineSettings{.contentFolder = content.string(), .clock = clock});
     previousHandler = base::SetUnhandledExceptionHandler([this](std::string_view context, std::exception_ptr error) {
       reported.push_back(std::string(context) + ": " + base::DescribeException(error));
     });
   }
   ~CustomizationTest() override {
-    engine.reset();
-    engine::Resources::SetRoot({});
-    Player::SetCustomizerFactory({});
+    // The engine installed its own handler before ours; put ours back first so that the
+    // engine restores what was there before it.
     base::SetUnhandledExceptionHandler(previousHandler);
+    engine.reset();
+    Player::SetCustomizerFactory({});
   }
 
   void TearDown() override { EXPECT_TRUE(reported.empty()) << reported.front(); }
