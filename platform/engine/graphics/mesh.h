@@ -11,6 +11,10 @@
 //     scaled by weight / frameWeight).
 // Weights are in the units the content uses (frames are typically authored at 100).
 //
+// Content files describe meshes as JSON (see assets.cpp, LoadMesh):
+//   {"type": "Mesh", "vertices": [[x, y, z], ...], "triangles": [0, 1, 2, ...],
+//    "blendShapes": [{"name": "Strong", "frames": [{"weight": 100, "deltas": [[x, y, z], ...]}]}]}
+//
 // Meshes are shared by everything that shows them (std::shared_ptr); they are not engine
 // objects and carry no lifecycle. Changing the vertex count clears the blend shapes, whose
 // deltas would no longer match. Main thread only, like every engine graphics object.
@@ -32,6 +36,8 @@ class Mesh {
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
+  // The text form in log lines: the mesh's name.
+  std::string ToString() const { return name_; }
 
   int vertexCount() const { return static_cast<int>(vertices_.size()); }
   std::span<const Vector3> vertices() const { return vertices_; }
