@@ -17,7 +17,14 @@
 #include "platform/engine/graphics/material.h"
 #include "platform/engine/graphics/mesh.h"
 
+namespace base {
+class TypeRegistry;
+}
+
 namespace engine {
+
+// Content files fill the private settings (register_graphics_types.cpp).
+void RegisterGraphicsTypes(base::TypeRegistry& registry);
 
 class Renderer : public Component {
  public:
@@ -36,6 +43,7 @@ class Renderer : public Component {
   Renderer(const Renderer&) = default;
 
  private:
+  friend void RegisterGraphicsTypes(base::TypeRegistry& registry);
   bool enabled_ = true;
   std::vector<std::shared_ptr<Material>> materials_;
 };
@@ -49,6 +57,7 @@ class MeshFilter : public Cloneable<MeshFilter, Component> {
   void SetSharedMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
 
  private:
+  friend void RegisterGraphicsTypes(base::TypeRegistry& registry);
   std::shared_ptr<Mesh> mesh_;
 };
 

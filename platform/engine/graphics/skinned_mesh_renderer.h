@@ -17,7 +17,14 @@
 #include "platform/engine/graphics/mesh.h"
 #include "platform/engine/graphics/renderer.h"
 
+namespace base {
+class TypeRegistry;
+}
+
 namespace engine {
+
+// Content files fill the private settings (register_graphics_types.cpp).
+void RegisterGraphicsTypes(base::TypeRegistry& registry);
 
 class SkinnedMeshRenderer : public Cloneable<SkinnedMeshRenderer, Renderer> {
  public:
@@ -34,6 +41,7 @@ class SkinnedMeshRenderer : public Cloneable<SkinnedMeshRenderer, Renderer> {
   std::vector<Vector3> BakeMesh() const;
 
  private:
+  friend void RegisterGraphicsTypes(base::TypeRegistry& registry);
   bool CheckIndex(int index, const char* operation) const;
 
   std::shared_ptr<Mesh> mesh_;

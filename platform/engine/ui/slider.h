@@ -13,7 +13,14 @@
 #include "base/event.h"
 #include "platform/engine/behaviour.h"
 
+namespace base {
+class TypeRegistry;
+}
+
 namespace engine {
+
+// Content files fill the private settings (register_graphics_types.cpp).
+void RegisterGraphicsTypes(base::TypeRegistry& registry);
 
 class Slider : public Cloneable<Slider, Behaviour> {
  public:
@@ -44,7 +51,12 @@ class Slider : public Cloneable<Slider, Behaviour> {
 
   base::Event<float> onValueChanged;
 
+ protected:
+  // A value authored outside the range is brought into it, silently.
+  void Awake() override { value_ = Clamp(value_); }
+
  private:
+  friend void RegisterGraphicsTypes(base::TypeRegistry& registry);
   float Clamp(float value) const;
   void Set(float value, bool notify);
 
