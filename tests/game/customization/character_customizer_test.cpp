@@ -13,7 +13,7 @@ using engine::Object;
 
 TEST_F(AppearanceTest, LoadingTheCharacterPlacesObjectsAndMeshesAtOnceAndComposesOnceAtTheEndOfTheFirstFrame) {
   BuildFighter();
-  auto hairStyle = GameObject::CreateTemplate("HairLong(Clone)");
+  auto hairStyle = GameObject::CreateTemplate("HairLong");
   auto hairItem = Item("HairLong", CustomizationType::HairStyle);
   hairItem->prefab = hairStyle;
   auto torsoItem = Item("TorsoMale", CustomizationType::Torso);
@@ -79,7 +79,7 @@ TEST_F(AppearanceTest, SwitchingAnObjectReplacesTheAttachmentEvenTwiceInOneFrame
   auto mohawk = Item("HairMohawk", CustomizationType::HairStyle);
   mohawk->prefab = GameObject::CreateTemplate("Mohawk");
   auto bun = Item("HairBun", CustomizationType::HairStyle);
-  bun->prefab = GameObject::CreateTemplate("Bun(Clone)");
+  bun->prefab = GameObject::CreateTemplate("Bun");
 
   map->SwitchObject(mohawk);
   map->SwitchObject(bun);
