@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "customization_fixture.h"
 #include "game/customization/character_customizer.h"
 #include "game/customization/item_so.h"
 #include "game/customization/player.h"
@@ -20,25 +21,7 @@
 
 namespace appearance_testing {
 
-// Records which items each generator was asked to compose for.
-class CountingGenerator : public engine::Cloneable<CountingGenerator, TextureGenerator> {
- public:
-  CountingGenerator() = default;
-  CountingGenerator(const CountingGenerator&) = default;
-  explicit CountingGenerator(bool clothing) : clothing_(clothing) {}
-
-  bool ComposesClothing() const override { return clothing_; }
-  void GenerateTexture(Player& player, bool isClothing) override {
-    if (isClothing == clothing_) GenerateTexture(player);
-  }
-  void GenerateTexture(Player&) override { ++compositions; }
-  void GenerateTexture() override { ++compositions; }
-
-  int compositions = 0;
-
- private:
-  bool clothing_ = false;
-};
+using customization_testing::CountingGenerator;
 
 inline std::shared_ptr<engine::Mesh> PhysiqueMesh(const std::string& name) {
   auto mesh = std::make_shared<engine::Mesh>(name);
