@@ -99,7 +99,7 @@ GLOVES = {
 }
 GLOVE_COLOURS = {
     "GloveRed": (BOTH, BOTH, AU, {"applies": ["GlovesBoxing", "GlovesMMA"]}),
-    "GloveBlue": (BOTH, BOTH, AU, {"applies": ["GlovesBoxing", "GlovesMMA", "GlovesWraps"]}),
+    "GloveBlue": (BOTH, BOTH, AU, {"applies": ["GlovesMMA", "GlovesWraps"]}),
     "GloveBlack": (BOTH, BOTH, AU, {"applies": ["GlovesBoxing", "GlovesWraps"]}),
     "GloveGold": (BOTH, BOTH, LEVEL, {"applies": ["GlovesBoxing"]}),
     "GlovePink": (BOTH, BOTH, AU, {"applies": ["GlovesMMA", "GlovesWraps"], "dependency": "GloveGold"}),
