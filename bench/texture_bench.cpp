@@ -129,7 +129,7 @@ Fixture& Shared() {
 void BM_SkinComposition(benchmark::State& state) {
   Fixture& f = Shared();
   texproc::TextureProcessor processor;
-  engine::RenderTexture* target = nullptr;
+  std::shared_ptr<engine::RenderTexture> target;
   for (auto _ : state) {
     processor.Process(*f.base, f.skin.steps, target);
     benchmark::DoNotOptimize(target->pixelData().data());
@@ -139,7 +139,7 @@ void BM_SkinComposition(benchmark::State& state) {
 void BM_SkinCompositionColdCaches(benchmark::State& state) {
   Fixture& f = Shared();
   texproc::TextureProcessor processor;
-  engine::RenderTexture* target = nullptr;
+  std::shared_ptr<engine::RenderTexture> target;
   for (auto _ : state) {
     processor.ReleaseResources();
     processor.Process(*f.base, f.skin.steps, target);
@@ -150,7 +150,7 @@ void BM_SkinCompositionColdCaches(benchmark::State& state) {
 void BM_ClothingComposition(benchmark::State& state) {
   Fixture& f = Shared();
   texproc::TextureProcessor processor;
-  engine::RenderTexture* target = nullptr;
+  std::shared_ptr<engine::RenderTexture> target;
   for (auto _ : state) {
     processor.Process(*f.base, f.clothing.steps, target);
     benchmark::DoNotOptimize(target->pixelData().data());
@@ -252,7 +252,7 @@ BENCHMARK(BM_ClothingReference)->Unit(benchmark::kMillisecond);
 // Before timing anything: the optimised and the reference composition must agree.
 int MaxDifference(const Composition& composition, const Texture2D& base) {
   texproc::TextureProcessor processor;
-  engine::RenderTexture* target = nullptr;
+  std::shared_ptr<engine::RenderTexture> target;
   processor.Process(base, composition.steps, target);
   auto reference = texproc::ReferenceProcessor::Process(base, composition.steps);
   int worst = 0;

@@ -4,6 +4,7 @@
 #include "platform/engine/assets/object_fields.h"
 #include "platform/engine/assets/scriptable_object.h"
 #include "platform/engine/graphics/color.h"
+#include "platform/engine/graphics/renderer.h"
 #include "platform/engine/transform.h"
 
 namespace engine {
@@ -24,6 +25,7 @@ void RegisterEngineTypes() {
   // A bare ScriptableObject carries nothing worth authoring; data assets are of its
   // derived classes.
   registry.Class<ScriptableObject>("Engine.ScriptableObject", "Engine").Abstract();
+  RegisterGraphicsTypes(registry);
 }
 
 }  // namespace engine

@@ -390,7 +390,7 @@ TextureProcessor& TextureProcessor::Shared() {
 }
 
 bool TextureProcessor::Process(const engine::Texture& source, std::span<const Step* const> steps,
-                               engine::RenderTexture*& target) {
+                               std::shared_ptr<engine::RenderTexture>& target) {
   std::optional<ImageSize> size = OutputSize({source.width(), source.height()}, steps);
   if (!size) {
     engine::Debug::LogWarning("texture processing failed: a resize step gives an invalid size");
@@ -399,14 +399,11 @@ bool TextureProcessor::Process(const engine::Texture& source, std::span<const St
   if (target != nullptr && target->width() == size->width && target->height() == size->height)
     return Render(source, steps, *target);
 
-  auto fresh = std::make_unique<engine::RenderTexture>(size->width, size->height);
+  // The replaced target stays alive for whoever else holds it (a material showing it).
+  auto fresh = std::make_shared<engine::RenderTexture>(size->width, size->height);
   fresh->Create();
   if (!Render(source, steps, *fresh)) return false;
-  engine::RenderTexture* replaced = target;
-  target = fresh.get();
-  created_.push_back(std::move(fresh));
-  // A replaced target that this processor created is no one else's: free it.
-  std::erase_if(created_, [replaced](const auto& owned) { return replaced != nullptr && owned.get() == replaced; });
+  target = std::move(fresh);
   return true;
 }
 

@@ -19,10 +19,10 @@
 // copies of layer and source textures are cached by content version, so an unchanged layer
 // costs nothing to prepare on the next pass.
 //
-// Ownership: Process creates the target when it is null or has another size than the
-// result; the processor owns the render textures it creates and deletes one it created
-// when it replaces it. A target the caller supplied is never deleted by the processor.
-// ReleaseResources frees caches and scratch memory, never a render texture in use.
+// Ownership: render targets are shared. Process creates a new target when the given one is
+// null or has another size than the result and stores it in the caller's handle; the
+// replaced target lives on as long as anyone else holds it (a material that shows it), and
+// is never drawn into again. ReleaseResources frees caches and scratch memory only.
 //
 // Main thread only (like the textures it reads and writes). The shared instance serves
 // everything that composes textures; tests make their own.
@@ -60,9 +60,10 @@ class TextureProcessor {
   // Renders `source` through `steps` into `target`, first creating (or replacing) the
   // target when it is null or its size differs from the result's. Returns false, logs why
   // and leaves `target` alone when the steps give an invalid size.
-  bool Process(const engine::Texture& source, std::span<const Step* const> steps, engine::RenderTexture*& target);
+  bool Process(const engine::Texture& source, std::span<const Step* const> steps,
+               std::shared_ptr<engine::RenderTexture>& target);
   bool Process(const engine::Texture& source, std::initializer_list<const Step*> steps,
-               engine::RenderTexture*& target) {
+               std::shared_ptr<engine::RenderTexture>& target) {
     return Process(source, std::span<const Step* const>(steps.begin(), steps.size()), target);
   }
 
@@ -86,7 +87,6 @@ class TextureProcessor {
   std::unordered_map<std::uint64_t, std::unique_ptr<CachedImage>> cache_;
   std::uint64_t passCounter_ = 0;
   std::vector<std::vector<std::uint32_t>> scratch_;
-  std::vector<std::unique_ptr<engine::RenderTexture>> created_;
 };
 
 }  // namespace texproc

@@ -99,7 +99,7 @@ int MaxPremultipliedDifference(std::span<const Color32> a, std::span<const Color
 // Runs the steps through a fresh processor and through the reference; both must agree.
 void ExpectAgreesWithReference(const engine::Texture& source, std::vector<const Step*> steps, int tolerance = 3) {
   TextureProcessor processor;
-  RenderTexture* target = nullptr;
+  std::shared_ptr<RenderTexture> target;
   ASSERT_TRUE(processor.Process(source, steps, target));
   auto reference = ReferenceProcessor::Process(source, steps);
   ASSERT_TRUE(reference.has_value());
@@ -108,25 +108,36 @@ void ExpectAgreesWithReference(const engine::Texture& source, std::vector<const 
   EXPECT_LE(MaxPremultipliedDifference(target->pixelData(), reference->pixels), tolerance);
 }
 
-// The fighter's layer placements and the atlas rectangles (u0, u1, v0, v1) they map to.
+// The fighter's layer placements, their opacity and the atlas rectangles (u0, u1, v0, v1)
+// they map to. The four tattoos are drawn at 0.58, everything else at full strength.
 struct Placement {
   const char* name;
   Vector2 tiling, offset;
+  float opacity;
   double u0, u1, v0, v1;
 };
+constexpr float kTattoo = 0.58f;
 const Placement kPlacements[] = {
-    {"eyes", {8, 8}, {0, -4}, 0, 0.125, 0.5, 0.625},
-    {"hair", {4, 16}, {-1, -15}, 0.25, 0.5, 0.9375, 1},
-    {"face", {2, 2}, {0, -1}, 0, 0.5, 0.5, 1},
-    {"front", {4, 2}, {-2, -1}, 0.5, 0.75, 0.5, 1},
-    {"back", {4, 2}, {-3, -1}, 0.75, 1, 0.5, 1},
-    {"left arm", {4, 4}, {0, -1}, 0, 0.25, 0.25, 0.5},
-    {"right arm", {4, 4}, {0, 0}, 0, 0.25, 0, 0.25},
-    {"shirt", {2, 2}, {0, -1}, 0, 0.5, 0.5, 1},
-    {"trousers", {2, 2}, {-1, -1}, 0.5, 1, 0.5, 1},
-    {"gloves", {2, 2}, {0, 0}, 0, 0.5, 0, 0.5},
-    {"shoes", {2, 2}, {-1, 0}, 0.5, 1, 0, 0.5},
+    {"eyes", {8, 8}, {0, -4}, kDefaultOpacity, 0, 0.125, 0.5, 0.625},
+    {"hair", {4, 16}, {-1, -15}, kDefaultOpacity, 0.25, 0.5, 0.9375, 1},
+    {"face", {2, 2}, {0, -1}, kDefaultOpacity, 0, 0.5, 0.5, 1},
+    {"front", {4, 2}, {-2, -1}, kTattoo, 0.5, 0.75, 0.5, 1},
+    {"back", {4, 2}, {-3, -1}, kTattoo, 0.75, 1, 0.5, 1},
+    {"left arm", {4, 4}, {0, -1}, kTattoo, 0, 0.25, 0.25, 0.5},
+    {"right arm", {4, 4}, {0, 0}, kTattoo, 0, 0.25, 0, 0.25},
+    {"shirt", {2, 2}, {0, -1}, kDefaultOpacity, 0, 0.5, 0.5, 1},
+    {"trousers", {2, 2}, {-1, -1}, kDefaultOpacity, 0.5, 1, 0.5, 1},
+    {"gloves", {2, 2}, {0, 0}, kDefaultOpacity, 0, 0.5, 0, 0.5},
+    {"shoes", {2, 2}, {-1, 0}, kDefaultOpacity, 0.5, 1, 0, 0.5},
 };
+
+// An opaque layer colour drawn over an opaque base at `opacity`: layer · w + base · (1 − w).
+Color32 Blend(Color32 layer, Color32 base, float opacity) {
+  auto mix = [&](std::uint8_t l, std::uint8_t b) {
+    return static_cast<std::uint8_t>(std::lround(l * double(opacity) + b * (1.0 - double(opacity))));
+  };
+  return {mix(layer.r, base.r), mix(layer.g, base.g), mix(layer.b, base.b), 255};
+}
 
 // Checks that a layer of `colour` (framed) landed in its rectangle: pixels whose centre is
 // outside it are exactly the base, pixels more than two layer texels inside it are the
@@ -160,14 +171,14 @@ TEST(TextureProcessorTest, EachLayerLandsInItsRectangleAndNowhereElse) {
   auto layer = Framed(kLayerSize, kLayerSize, kRed);
   ResizeStep resize = FighterResize(512);
   TextureProcessor processor;
-  RenderTexture* target = nullptr;
+  std::shared_ptr<RenderTexture> target;
   for (const Placement& p : kPlacements) {
     SCOPED_TRACE(p.name);
-    LayerStep step = Layer(layer.get(), p.tiling, p.offset);
+    LayerStep step = Layer(layer.get(), p.tiling, p.offset, p.opacity);
     ASSERT_TRUE(processor.Process(*base, {&resize, &step}, target));
     ASSERT_EQ(target->width(), 512);
     ASSERT_EQ(target->height(), 512);
-    ExpectLayerInRectangle(*target, p, kLayerSize, kRed);
+    ExpectLayerInRectangle(*target, p, kLayerSize, Blend(kRed, kBase, p.opacity));
   }
 }
 
@@ -175,16 +186,13 @@ TEST(TextureProcessorTest, TattooOpacityBlendsAtFiftyEightPercentAndTheDefaultIs
   auto base = Solid(256, 256, kBase);
   auto layer = Framed(32, 32, kRed);
   TextureProcessor processor;
-  RenderTexture* target = nullptr;
+  std::shared_ptr<RenderTexture> target;
 
   const Placement& front = kPlacements[3];
-  LayerStep tattoo = Layer(layer.get(), front.tiling, front.offset, 0.58f);
+  LayerStep tattoo = Layer(layer.get(), front.tiling, front.offset, front.opacity);
   ASSERT_TRUE(processor.Process(*base, {&tattoo}, target));
-  // result = layer · 0.58 + base · 0.42
-  auto blend = [](int layerValue, int baseValue) {
-    return static_cast<std::uint8_t>(std::lround(layerValue * 0.58 + baseValue * 0.42));
-  };
-  ExpectLayerInRectangle(*target, front, 32, Color32{blend(255, 128), blend(0, 128), blend(0, 128), 255});
+  // result = layer · 0.58 + base · 0.42: (255, 0, 0) over 128 grey is (202, 54, 54)
+  ExpectLayerInRectangle(*target, front, 32, Color32{202, 54, 54, 255});
 
   const Placement& eyes = kPlacements[0];
   LayerStep eyeLayer = Layer(layer.get(), eyes.tiling, eyes.offset);
@@ -197,7 +205,7 @@ TEST(TextureProcessorTest, PartialCoverageBlendsByAlphaTimesOpacity) {
   auto layer = Solid(8, 8, Color32{200, 100, 0, 102});  // alpha 0.4
   LayerStep step = Layer(layer.get(), {1, 1}, {0, 0}, 0.5f);
   TextureProcessor processor;
-  RenderTexture* target = nullptr;
+  std::shared_ptr<RenderTexture> target;
   ASSERT_TRUE(processor.Process(*base, {&step}, target));
   // weight 0.4 · 0.5 = 0.2: 200·0.2 = 40, 100·0.2 = 20, 200·0.8 = 160
   Color32 got = target->GetPixel(30, 30);
@@ -215,7 +223,7 @@ TEST(TextureProcessorTest, EmptyDisabledOrInvisibleLayersLeaveTheBase) {
   LayerStep invisible = Layer(layer.get(), {2, 2}, {0, 0}, 0.0f);
   LayerStep notANumber = Layer(layer.get(), {2, 2}, {-1, 0}, std::numeric_limits<float>::quiet_NaN());
   TextureProcessor processor;
-  RenderTexture* target = nullptr;
+  std::shared_ptr<RenderTexture> target;
   ASSERT_TRUE(processor.Process(*base, {&empty, &disabled, &invisible, &notANumber}, target));
   for (Color32 c : target->pixelData()) ASSERT_EQ(c, kBase);
 }
@@ -227,7 +235,7 @@ TEST(TextureProcessorTest, LayersDrawInListOrder) {
   LayerStep first = Layer(red.get(), {1, 1}, {0, 0});
   LayerStep second = Layer(green.get(), {2, 2}, {0, 0});  // clamped: an opaque layer covers everything
   TextureProcessor processor;
-  RenderTexture* target = nullptr;
+  std::shared_ptr<RenderTexture> target;
   ASSERT_TRUE(processor.Process(*base, {&first, &second}, target));
   EXPECT_EQ(target->GetPixel(10, 10), (Color32{0, 255, 0, 255}));
   ASSERT_TRUE(processor.Process(*base, {&second, &first}, target));
@@ -241,7 +249,7 @@ TEST(TextureProcessorTest, ALayerWithAnOpaqueEdgeStreaksBeyondItsRectangleAsClam
   auto layer = Pattern(16, 16, 5, true);
   LayerStep step = Layer(layer.get(), {4, 4}, {-1, -2});
   TextureProcessor processor;
-  RenderTexture* target = nullptr;
+  std::shared_ptr<RenderTexture> target;
   ASSERT_TRUE(processor.Process(*base, {&step}, target));
   EXPECT_EQ(target->GetPixel(0, 0), layer->GetPixel(0, 0));
   EXPECT_EQ(target->GetPixel(63, 63), layer->GetPixel(15, 15));
@@ -274,6 +282,7 @@ TEST(TextureProcessorTest, AgreesWithTheReferenceImplementation) {
   };
   std::vector<Scenario> scenarios = {
       {"fighter skin placements", opaqueBase.get(), {}, {&resize}},
+      {"fighter clothing placements", opaqueBase.get(), {}, {&resize}},
       {"repeat", opaqueBase.get(), {wrapped(WrapMode::Repeat)}, {&resize}},
       {"mirror", opaqueBase.get(), {wrapped(WrapMode::Mirror)}, {&resize}},
       {"clamp, negative tiling", opaqueBase.get(), {wrapped(WrapMode::Clamp)}, {}},
@@ -283,8 +292,11 @@ TEST(TextureProcessorTest, AgreesWithTheReferenceImplementation) {
       {"two resizes", clearBase.get(), {Layer(pattern.get(), {1, 1}, {0, 0})}, {&shrink, &resize}, 5},
       {"huge coordinates", opaqueBase.get(), {Layer(thin.get(), {40, 1}, {-20, 0}, 0.9f)}, {&resize}},
   };
-  for (const Placement& p : kPlacements)
-    scenarios[0].layers.push_back(Layer(framed.get(), p.tiling, p.offset, 0.58f));
+  // The first seven placements make the skin texture, the last four the clothing texture.
+  for (std::size_t i = 0; i < std::size(kPlacements); ++i) {
+    const Placement& p = kPlacements[i];
+    scenarios[i < 7 ? 0 : 1].layers.push_back(Layer(framed.get(), p.tiling, p.offset, p.opacity));
+  }
 
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
@@ -299,36 +311,34 @@ TEST(TextureProcessorTest, TargetIsCreatedReusedAndReplacedBySize) {
   ResizeStep resize = FighterResize(128);
   TextureProcessor processor;
 
-  RenderTexture* target = nullptr;
+  std::shared_ptr<RenderTexture> target;
   ASSERT_TRUE(processor.Process(*base, {&resize}, target));
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(target->width(), 128);
   EXPECT_EQ(target->height(), 64);
   EXPECT_TRUE(target->IsCreated());
 
-  RenderTexture* first = target;
+  RenderTexture* first = target.get();
   ASSERT_TRUE(processor.Process(*base, {&resize}, target));
-  EXPECT_EQ(target, first);  // same size: drawn again in place
+  EXPECT_EQ(target.get(), first);  // same size: drawn again in place
 
+  // Another size gives a new target; one still shown elsewhere lives on, unchanged.
+  std::shared_ptr<RenderTexture> shownElsewhere = target;
+  const std::uint64_t shownVersion = shownElsewhere->contentVersion();
   resize.width = 32;
   ASSERT_TRUE(processor.Process(*base, {&resize}, target));
+  EXPECT_NE(target, shownElsewhere);
   EXPECT_EQ(target->width(), 32);
   EXPECT_EQ(target->height(), 16);
+  EXPECT_EQ(shownElsewhere->width(), 128);
+  EXPECT_EQ(shownElsewhere->contentVersion(), shownVersion);
 
-  // A target of the caller's own is replaced when it does not fit, but stays the caller's:
-  // untouched and alive.
-  RenderTexture mine(8, 8);
-  mine.BeginWrite()[0] = {1, 2, 3, 4};
-  RenderTexture* pointer = &mine;
-  ASSERT_TRUE(processor.Process(*base, {&resize}, pointer));
-  EXPECT_NE(pointer, &mine);
-  EXPECT_EQ(mine.GetPixel(0, 0), (Color32{1, 2, 3, 4}));
-  // One that fits is drawn into.
-  RenderTexture fits(32, 16);
-  pointer = &fits;
-  ASSERT_TRUE(processor.Process(*base, {&resize}, pointer));
-  EXPECT_EQ(pointer, &fits);
-  EXPECT_EQ(fits.GetPixel(3, 3), kBase);
+  // A target of the caller's that fits is drawn into.
+  auto fits = std::make_shared<RenderTexture>(32, 16);
+  std::shared_ptr<RenderTexture> handle = fits;
+  ASSERT_TRUE(processor.Process(*base, {&resize}, handle));
+  EXPECT_EQ(handle, fits);
+  EXPECT_EQ(fits->GetPixel(3, 3), kBase);
 }
 
 TEST(TextureProcessorTest, AnInvalidSizeFailsWithAWarningAndKeepsTheTarget) {
@@ -336,10 +346,14 @@ TEST(TextureProcessorTest, AnInvalidSizeFailsWithAWarningAndKeepsTheTarget) {
   auto base = Solid(16, 16, kBase);
   ResizeStep zero = FighterResize(0);
   TextureProcessor processor;
-  RenderTexture* target = nullptr;
+  std::shared_ptr<RenderTexture> target;
   EXPECT_FALSE(processor.Process(*base, {&zero}, target));
   EXPECT_EQ(target, nullptr);
   EXPECT_EQ(log.OfType(engine::LogType::Warning).size(), 1u);
+  auto kept = std::make_shared<RenderTexture>(4, 4);
+  target = kept;
+  EXPECT_FALSE(processor.Process(*base, {&zero}, target));
+  EXPECT_EQ(target, kept);
 
   RenderTexture wrongSize(4, 4);
   EXPECT_FALSE(processor.Render(*base, std::vector<const Step*>{}, wrongSize));
@@ -347,16 +361,16 @@ TEST(TextureProcessorTest, AnInvalidSizeFailsWithAWarningAndKeepsTheTarget) {
 
 TEST(TextureProcessorTest, ASourceMayBeItsOwnTarget) {
   auto layer = Framed(8, 8, kRed);
-  RenderTexture canvas(32, 32);
-  auto pixels = canvas.BeginWrite();
+  auto canvas = std::make_shared<RenderTexture>(32, 32);
+  auto pixels = canvas->BeginWrite();
   std::fill(pixels.begin(), pixels.end(), kBase);
   LayerStep step = Layer(layer.get(), {2, 2}, {0, 0});
   TextureProcessor processor;
-  RenderTexture* target = &canvas;
-  ASSERT_TRUE(processor.Process(canvas, {&step}, target));
-  EXPECT_EQ(target, &canvas);
-  EXPECT_EQ(canvas.GetPixel(8, 8), kRed);
-  EXPECT_EQ(canvas.GetPixel(24, 24), kBase);
+  std::shared_ptr<RenderTexture> target = canvas;
+  ASSERT_TRUE(processor.Process(*canvas, {&step}, target));
+  EXPECT_EQ(target, canvas);
+  EXPECT_EQ(canvas->GetPixel(8, 8), kRed);
+  EXPECT_EQ(canvas->GetPixel(24, 24), kBase);
 }
 
 TEST(TextureProcessorTest, AChangedLayerIsNotServedFromTheCache) {
@@ -364,7 +378,7 @@ TEST(TextureProcessorTest, AChangedLayerIsNotServedFromTheCache) {
   auto layer = Solid(4, 4, Color32{255, 0, 0, 128});
   LayerStep step = Layer(layer.get(), {1, 1}, {0, 0});
   TextureProcessor processor;
-  RenderTexture* target = nullptr;
+  std::shared_ptr<RenderTexture> target;
   ASSERT_TRUE(processor.Process(*base, {&step}, target));
   Color32 before = target->GetPixel(5, 5);
   layer->SetPixels32(std::vector<Color32>(16, Color32{0, 0, 255, 128}));
@@ -381,7 +395,7 @@ TEST(TextureProcessorTest, ReleasingResourcesFreesCachesAndKeepsWorking) {
   LayerStep first = Layer(a.get(), {2, 2}, {0, 0});
   LayerStep second = Layer(b.get(), {2, 2}, {-1, -1});
   TextureProcessor processor;
-  RenderTexture* target = nullptr;
+  std::shared_ptr<RenderTexture> target;
   ASSERT_TRUE(processor.Process(*base, {&first, &second}, target));
   const std::size_t full = processor.CachedBytes();
   EXPECT_GT(full, 0u);
