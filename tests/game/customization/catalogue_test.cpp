@@ -15,7 +15,7 @@ using CatalogueTest = CustomizationTest;
 
 // Hair styles and colours interleaved, gloves, and a base item authored with an empty
 // colour list.
-std::vector<Spec> HairAndGloves() {
+std::vector<Draft> HairAndGloves() {
   return {
       {.name = "CrewCut", .type = CT::HairStyle},
       {.name = "Black", .type = CT::HairStyle, .applies = {"CrewCut", "Long"}},
