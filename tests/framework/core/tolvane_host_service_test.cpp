@@ -31,7 +31,7 @@ class TolvaneHostServiceTest : public ::testing::Test {
     ThreadUtility::ResetForTests();
     ThreadUtility::SetMainThreadId();
     clock_ = std::make_shared<engine::ManualClock>();
-    engine_ = std::make_unique<engine::Engine>(engine::EngineSettings{"content", "persistent", clock_});
+    engine_ = std::make_unique<engine::Engine>(engine::EngineSettings{.clock = clock_});
     previousHandler_ = base::SetUnhandledExceptionHandler(
         [this](std::string_view, std::exception_ptr error) { reported_.push_back(base::DescribeException(error)); });
   }
@@ -94,7 +94,7 @@ TEST_F(TolvaneHostServiceTest, InitializeCreatesAPersistentHostAndDeinitializeDe
   EXPECT_THROW(host.InvokeAfter([] {}, 1.0f), Pellago::InvalidOperationException);
 }
 
-TEST_F(TolvaneHostServiceTest, FrameEventsThenThePumpEveryFrame) {
+TEST_F(TolvaneHostServiceTest, FrameEventsThenThePumpOfWorkerThreadCallbacksEveryFrame) {
   TolvaneHostService& host = Started();
   std::vector<std::string> order;
   host.Update().Subscribe([&] { order.push_back("update"); });
