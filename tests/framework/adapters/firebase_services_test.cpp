@@ -41,10 +41,7 @@ TEST_F(AdaptersTest, LogEventOnceSurvivesARestartThroughThePreference) {
   EXPECT_EQ(engine::PlayerPrefs::GetInt("event_tutorial_done_tracked"), 1);
 
   // A new run of the application: a new framework over the same preference file.
-  StopCore();
-  Core::ResetForTests();
-  engine::PlayerPrefs::Close();
-  OpenPreferences();
+  Restart();
   ASSERT_TRUE(StartCore());
   Analytics()->LogEventOnce("tutorial_done");
   Analytics()->LogEventOnce("first_fight");

@@ -268,5 +268,28 @@ TEST_F(ConsentTest, ThreadIdentifierAnswerRaisesTheChangeOnThePluginThreadAndRes
   EXPECT_TRUE(resumedOnMain);
 }
 
+TEST_F(ConsentTest, ShippedConfigurationAsksForThePrivacyPolicyOnceAndKeepsTheAnswers) {
+  std::filesystem::copy_file(std::filesystem::path(ARENA_CONTENT_DIR) / "Core" / "config.json",
+                             root / "content" / "Core" / "config.json", std::filesystem::copy_options::overwrite_existing);
+  Pellago::ConfigTools::ClearCache();
+  ASSERT_TRUE(StartCore());
+  Ticks(2);
+  ASSERT_EQ(plugins.privacyPopup->Shows().size(), 1u);
+  EXPECT_EQ(plugins.privacyPopup->ConfigureCalls(), (std::vector<bool>{true}));
+  EXPECT_EQ(plugins.privacyPopup->Shows()[0].privacyPolicyUrl, "https://www.ostrevan.com/privacy-policy");
+  EXPECT_EQ(logs.Texts(engine::LogType::Error), std::vector<std::string>{}) << "the shipped setup is complete";
+  plugins.privacyPopup->Close();
+  Ticks(2);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("consent_status_PrivacyPolicy"), 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("consent_status_Analytics"), 1);
+
+  // The next run asks nothing.
+  Restart();
+  ASSERT_TRUE(StartCore());
+  Ticks(2);
+  EXPECT_EQ(plugins.privacyPopup->Shows().size(), 1u);
+  EXPECT_EQ(Consent()->GetConsentStatus(ConsentType::PrivacyPolicy), ConsentStatus::Granted);
+}
+
 }  // namespace
 }  // namespace framework_test

@@ -50,7 +50,6 @@ class FrameworkTest : public ::testing::Test {
     Pellago::Privacy::SystemLocaleProvider::Reset();
     Pellago::Utility::ThreadUtility::ResetForTests();
     StartEngine();
-    OpenPreferences();
   }
 
   ~FrameworkTest() override {
@@ -61,28 +60,36 @@ class FrameworkTest : public ::testing::Test {
     Pellago::NativeProxyUtility::Clear();
     Pellago::Privacy::SystemLocaleProvider::Reset();
     engine.reset();
-    engine::PlayerPrefs::Close();
     Pellago::Utility::ThreadUtility::ResetForTests();
     android::JavaRuntime::Instance().Reset();
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
 
+  // The engine opens the preference store in the persistent folder, so a new engine over
+  // the same folder is the next run of the application.
   void StartEngine() {
     clock = std::make_shared<engine::ManualClock>();
-    engine = std::make_unique<engine::Engine>(
-        engine::EngineSettings{(root / "content").string(), (root / "persistent").string(), clock});
-    engine::Resources::SetRoot(root / "content");
-    engine::ApplicationSettings app;
-    app.persistentDataPath = (root / "persistent").string();
-    app.temporaryCachePath = (root / "cache").string();
-    app.identifier = "com.ostrevan.arena.test";
-    engine::Application::Configure(app);
+    engine::EngineSettings settings;
+    settings.contentFolder = (root / "content").string();
+    settings.persistentFolder = (root / "persistent").string();
+    settings.cacheFolder = (root / "cache").string();
+    settings.clock = clock;
+    settings.application.identifier = "com.ostrevan.arena.test";
+    engine = std::make_unique<engine::Engine>(settings);
     Pellago::Utility::ThreadUtility::SetMainThreadId();
   }
 
-  // A preference file in the persistent folder, kept across StopCore/StartCore.
-  void OpenPreferences() { engine::PlayerPrefs::Open(root / "persistent" / "prefs.sqlite"); }
+  // The application ends and starts again: framework and engine anew, same data.
+  void Restart() {
+    plugins.WaitForAnswers();
+    StopCore();
+    Pellago::Core::ResetForTests();
+    Pellago::ConfigTools::ClearCache();
+    Pellago::NativeProxyUtility::Clear();
+    engine.reset();
+    StartEngine();
+  }
 
   // The framework's nodes, then `nodes` (JSON members, comma-separated, no braces).
   void WriteConfig(const std::string& nodes) {
@@ -95,8 +102,11 @@ class FrameworkTest : public ::testing::Test {
     Pellago::ConfigTools::ClearCache();
   }
 
-  // Starts the framework and waits for its callback, pumping frames.
+  // Starts the framework (unless the document started it on first use) and waits for its
+  // callback, pumping frames.
   bool StartCore() {
+    // The first use of Core starts it when the document says so.
+    if (Pellago::Core::IsInitialized()) return true;
     auto done = std::make_shared<std::optional<bool>>();
     Pellago::Core::Initialize([done](bool result) { *done = result; });
     for (int i = 0; i < 100 && !done->has_value(); ++i) Tick();

@@ -106,7 +106,7 @@ class PopupReceiver : public engine::Behaviour {
 class PopupTest : public PluginsTest {
  protected:
   std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
-  engine::Engine engine{engine::EngineSettings{"content", "persistent", clock}};
+  engine::Engine engine{engine::EngineSettings{.clock = clock}};
 
   void Show() {
     AndroidJavaClass popup(plugins::PrivacyPopupPlugin::kClassName);

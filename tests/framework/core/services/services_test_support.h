@@ -125,7 +125,7 @@ class ServicesTest : public ::testing::Test {
     Pellago::Utility::ThreadUtility::ResetForTests();
     Pellago::Utility::ThreadUtility::SetMainThreadId();
     clock = std::make_shared<engine::ManualClock>();
-    engine = std::make_unique<engine::Engine>(engine::EngineSettings{Content().string(), Persistent().string(), clock});
+    engine = std::make_unique<engine::Engine>(engine::EngineSettings{.contentFolder = Content().string(), .persistentFolder = Persistent().string(), .clock = clock});
     engine::Resources::SetRoot(Content());
     engine::ApplicationSettings settings;
     settings.persistentDataPath = Persistent().string();
