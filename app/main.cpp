@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "device_plugins.h"
 #include "fighter_textures.h"
 #include "options.h"
 #include "base/event.h"
@@ -35,6 +36,7 @@ struct HostOptions {
   long long frames = 180;  // three seconds of game time
   bool quiet = false;
   std::string out;  // where to write the fighter's composed textures; empty: nowhere
+  std::string remoteConfig;  // JSON key/value pairs the remote-configuration wrapper serves; empty: none
 };
 
 // Engine log entries by type, for the summary.
@@ -69,6 +71,17 @@ int Run(const HostOptions& options) {
   std::printf("%s %s (%s)\n", engine::Application::productName().c_str(), engine::Application::version().c_str(),
               engine::Application::identifier().c_str());
   std::printf("content: %s\ndata:    %s\n", options.content.c_str(), data.string().c_str());
+
+  // The device: native plugins, locale, remote configuration. Declared after the engine so
+  // that it goes first.
+  app::DevicePlugins device;
+  if (!options.remoteConfig.empty()) {
+    std::string error;
+    if (!device.LoadRemoteConfig(options.remoteConfig, error)) {
+      std::fprintf(stderr, "arena: --remote-config: %s\n", error.c_str());
+      return 2;
+    }
+  }
 
   // The game: its types, the fighter's appearance builder and the shipped game scene.
   base::RegisterBaseTypes();
@@ -109,7 +122,10 @@ int main(int argc, char** argv) {
       .Integer("frames", "N", "frames to run at 60 per second (default: 180)", 0, 10'000'000, &options.frames)
       .Flag("quiet", "keep the engine log off standard error", &options.quiet)
       .Text("out", "DIR", "after the run, write the fighter's composed textures there as skin.png and clothing.png",
-            &options.out);
+            &options.out)
+      .Text("remote-config", "FILE",
+            "serve the key/value pairs of this JSON file as the app-services remote configuration",
+            &options.remoteConfig);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);

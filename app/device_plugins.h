@@ -1,0 +1,37 @@
+// The device side of a run: the Android runtime's native plugin stand-ins, the device's
+// locale and the remote configuration the app-services wrapper serves.
+//
+// DevicePlugins installs the stand-ins into a fresh Java runtime, takes the device locale
+// from the host's locale settings (LC_ALL, LC_MESSAGES, LANG), reads the culture from it
+// as the engine's load hook would before the first scene, and lets the privacy popup be
+// "acknowledged" after a second of engine time, since nobody taps it in a headless run. With
+// a remote-configuration file (a JSON object of key/value pairs) the wrapper serves those
+// values on every successful fetch.
+//
+// Destroy it before the engine: it waits for the plugins' threads and clears the runtime.
+// Main thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/android/plugins/native_plugins.h"
+
+namespace app {
+
+class DevicePlugins {
+ public:
+  DevicePlugins();
+  ~DevicePlugins();
+  DevicePlugins(const DevicePlugins&) = delete;
+  DevicePlugins& operator=(const DevicePlugins&) = delete;
+
+  // Serves the pairs of `file`; false with `error` set when it cannot be read.
+  bool LoadRemoteConfig(const std::string& file, std::string& error);
+
+  android::plugins::NativePlugins& plugins() { return plugins_; }
+
+ private:
+  android::plugins::NativePlugins plugins_;
+};
+
+}  // namespace app
