@@ -91,10 +91,11 @@ class FrameworkTest : public ::testing::Test {
     StartEngine();
   }
 
-  // The framework's nodes, then `nodes` (JSON members, comma-separated, no braces).
-  void WriteConfig(const std::string& nodes) {
+  // The framework's nodes, then `nodes` (JSON members, comma-separated, no braces);
+  // `servicesConfig` holds the members of "servicesFacade/servicesConfig".
+  void WriteConfig(const std::string& nodes, const std::string& servicesConfig = "") {
     std::string text = R"({
-      "servicesFacade": {"initializeCoreAutomatically": false, "servicesConfig": {}},
+      "servicesFacade": {"initializeCoreAutomatically": false, "servicesConfig": {)" + servicesConfig + R"(}},
       "diagnostics": {"throwExceptions": "true"})";
     if (!nodes.empty()) text += ",\n" + nodes;
     text += "\n}";
