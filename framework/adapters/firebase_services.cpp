@@ -42,20 +42,10 @@ void AnalyticsConsentFollower::Stop() {
 // [SECTION] Analytics
 // ----------------------------------------------------------------------------------------
 
-template <class... A>
-void AndroidFirebaseService::CallStatic(const std::string& method, const A&... args) {
-  if (analyticsClass_) {
-    analyticsClass_->CallStatic(method, args...);
-  } else {
-    // Before start or after stop: a handle of its own, so the call still reaches the class.
-    android::AndroidJavaClass(kClassName).CallStatic(method, args...);
-  }
-}
-
 void AndroidFirebaseService::InitializeService() {
-  analyticsClass_ = std::make_unique<android::AndroidJavaClass>(kClassName);
+  analytics_.Bind();
   {
-    android::AndroidJavaObject instance = analyticsClass_->CallStatic<android::AndroidJavaObject>("getInstance");
+    android::AndroidJavaObject instance = analytics_.CallStatic<android::AndroidJavaObject>("getInstance");
     instance.Call("setVessenProxyListener", std::make_shared<AndroidFirebaseNativeProxy>());
     instance.Call("getAppInstanceId");
   }
@@ -64,10 +54,10 @@ void AndroidFirebaseService::InitializeService() {
 
 void AndroidFirebaseService::DeinitializeService() {
   consent_.Stop();
-  analyticsClass_.reset();
+  analytics_.Release();
 }
 
-void AndroidFirebaseService::LogEvent(const std::string& eventName) { CallStatic("logEvent", eventName); }
+void AndroidFirebaseService::LogEvent(const std::string& eventName) { analytics_.CallStatic("logEvent", eventName); }
 
 void AndroidFirebaseService::LogEvent(const std::string& eventName, const EventParameters& parameters) {
   android::AndroidJavaObject bundle("android.os.Bundle");
@@ -83,7 +73,7 @@ void AndroidFirebaseService::LogEvent(const std::string& eventName, const EventP
     else if (type == typeid(const char*)) bundle.Call("putString", key, std::string(std::any_cast<const char*>(value)));
     // Anything else has no bundle form and is left out.
   }
-  CallStatic("logEvent", eventName, bundle);
+  analytics_.CallStatic("logEvent", eventName, bundle);
 }
 
 void AndroidFirebaseService::LogEventOnce(const std::string& eventName) {
@@ -93,12 +83,12 @@ void AndroidFirebaseService::LogEventOnce(const std::string& eventName) {
   LogEvent(eventName);
 }
 
-void AndroidFirebaseService::SetConsent(bool hasConsent) { CallStatic("setConsent", hasConsent); }
+void AndroidFirebaseService::SetConsent(bool hasConsent) { analytics_.CallStatic("setConsent", hasConsent); }
 
-void AndroidFirebaseService::SetUserId(const std::string& userID) { CallStatic("setUserId", userID); }
+void AndroidFirebaseService::SetUserId(const std::string& userID) { analytics_.CallStatic("setUserId", userID); }
 
 void AndroidFirebaseService::SetUserPropertyString(const std::string& name, const std::string& value) {
-  CallStatic("setUserProperty", name, value);
+  analytics_.CallStatic("setUserProperty", name, value);
 }
 
 std::string AndroidFirebaseService::AppInstanceId() const {
@@ -221,48 +211,39 @@ AndroidFirebaseRemoteConfigNativeProxy::AndroidFirebaseRemoteConfigNativeProxy(
 // [SECTION] Crash reports
 // ----------------------------------------------------------------------------------------
 
-template <class... A>
-void AndroidFirebaseCrashlyticsService::CallStatic(const std::string& method, const A&... args) {
-  if (crashlyticsClass_) {
-    crashlyticsClass_->CallStatic(method, args...);
-  } else {
-    android::AndroidJavaClass(kClassName).CallStatic(method, args...);
-  }
-}
-
 void AndroidFirebaseCrashlyticsService::InitializeService() {
-  crashlyticsClass_ = std::make_unique<android::AndroidJavaClass>(kClassName);
+  crashlytics_.Bind();
   consent_.Start([this](bool granted) { SetCrashlyticsCollectionEnabled(granted); });
 }
 
 void AndroidFirebaseCrashlyticsService::DeinitializeService() {
   consent_.Stop();
-  crashlyticsClass_.reset();
+  crashlytics_.Release();
 }
 
 void AndroidFirebaseCrashlyticsService::SetCustomKey(const std::string& key, const std::string& value) {
-  CallStatic("setCustomKey", key, value);
+  crashlytics_.CallStatic("setCustomKey", key, value);
 }
 void AndroidFirebaseCrashlyticsService::SetCustomKey(const std::string& key, std::int32_t value) {
-  CallStatic("setCustomKey", key, value);
+  crashlytics_.CallStatic("setCustomKey", key, value);
 }
 void AndroidFirebaseCrashlyticsService::SetCustomKey(const std::string& key, float value) {
-  CallStatic("setCustomKey", key, value);
+  crashlytics_.CallStatic("setCustomKey", key, value);
 }
 void AndroidFirebaseCrashlyticsService::SetCustomKey(const std::string& key, bool value) {
-  CallStatic("setCustomKey", key, value);
+  crashlytics_.CallStatic("setCustomKey", key, value);
 }
-void AndroidFirebaseCrashlyticsService::LogMessage(const std::string& message) { CallStatic("logMessage", message); }
-void AndroidFirebaseCrashlyticsService::SetUserId(const std::string& identifier) { CallStatic("setUserId", identifier); }
+void AndroidFirebaseCrashlyticsService::LogMessage(const std::string& message) { crashlytics_.CallStatic("logMessage", message); }
+void AndroidFirebaseCrashlyticsService::SetUserId(const std::string& identifier) { crashlytics_.CallStatic("setUserId", identifier); }
 
 void AndroidFirebaseCrashlyticsService::LogException(const std::exception& exception) {
   // The crash reporter gets a Java exception carrying the native one's description.
   android::AndroidJavaObject javaException("java.lang.Exception", std::string(exception.what()));
-  CallStatic("logException", javaException);
+  crashlytics_.CallStatic("logException", javaException);
 }
 
 void AndroidFirebaseCrashlyticsService::SetCrashlyticsCollectionEnabled(bool enabled) {
-  CallStatic("setCrashlyticsCollectionEnabled", enabled);
+  crashlytics_.CallStatic("setCrashlyticsCollectionEnabled", enabled);
 }
 
 }  // namespace Pellago::Firebase

@@ -85,6 +85,26 @@ class IFirebaseCrashlyticsService : public virtual ICoreService {
   virtual void SetCrashlyticsCollectionEnabled(bool enabled) = 0;
 };
 
+// A native wrapper class held for a service's run: bound at start, released at stop. Calls
+// made outside the run use a handle of their own, so they still reach the class (or fail
+// with the bridge's error).
+class NativeClass {
+ public:
+  explicit NativeClass(const char* className) : className_(className) {}
+  void Bind() { handle_ = std::make_unique<android::AndroidJavaClass>(className_); }
+  void Release() { handle_.reset(); }
+  bool IsBound() const { return handle_ != nullptr; }
+  template <class R = void, class... A>
+  R CallStatic(const std::string& method, const A&... args) {
+    if (handle_) return handle_->CallStatic<R>(method, args...);
+    return android::AndroidJavaClass(className_).CallStatic<R>(method, args...);
+  }
+
+ private:
+  const char* className_;
+  std::unique_ptr<android::AndroidJavaClass> handle_;
+};
+
 // Calls `apply(true/false)` now when the Analytics consent is answered, else each time it
 // becomes Granted or Denied. Shared by the analytics and crash-report adapters.
 class AnalyticsConsentFollower {
@@ -116,10 +136,7 @@ class AndroidFirebaseService : public CoreService, public virtual IFirebaseServi
   void DeinitializeService() override;
 
  private:
-  template <class... A>
-  void CallStatic(const std::string& method, const A&... args);
-
-  std::unique_ptr<android::AndroidJavaClass> analyticsClass_;
+  NativeClass analytics_{kClassName};
   AnalyticsConsentFollower consent_;
   mutable std::mutex mutex_;
   std::string appInstanceId_;
@@ -191,10 +208,7 @@ class AndroidFirebaseCrashlyticsService : public CoreService, public virtual IFi
   void DeinitializeService() override;
 
  private:
-  template <class... A>
-  void CallStatic(const std::string& method, const A&... args);
-
-  std::unique_ptr<android::AndroidJavaClass> crashlyticsClass_;
+  NativeClass crashlytics_{kClassName};
   AnalyticsConsentFollower consent_;
 };
 

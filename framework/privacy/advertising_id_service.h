@@ -98,6 +98,7 @@ class AndroidAdvertisingIdNativeProxy : public android::AndroidJavaProxy {
 class AdvertisingIdConfigNode : public ConfigNode {
  public:
   static constexpr const char* ConfigKey = "advertising_id";
+  static constexpr const char* DefaultAssetName = "Advertising ID Config Node";
   AdvertisingIdConfigNode();
   std::string Key() const override { return ConfigKey; }
 

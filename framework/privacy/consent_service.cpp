@@ -263,8 +263,7 @@ base::Task<ConsentViewResult> ConsentService::Ask(ConsentType consentType, std::
   ConsentType unsupported = consentType & ~supportedConsentTypes;
   if (unsupported != ConsentType::None) {
     Log::Error(base::Format(
-        "{0} {1} unable to ask for consent of type '{2}'. Supported consent types are '{3}'. Configure consent views "
-        "for missing types in '{4}'.",
+        "{0} {1} unable to ask for consent of type '{2}'. Supported consent types are '{3}'. Configure consent views for missing types in '{4}'.",
         kServiceName, "AskForConsentAsync", unsupported, supportedConsentTypes, kNodeName));
     co_return ConsentViewResult(std::string("Unable to ask for consent. Unsupported consent type."));
   }
@@ -286,8 +285,7 @@ base::Task<ConsentViewResult> ConsentService::Ask(ConsentType consentType, std::
     ConsentType viewSupports = view->SupportedConsentTypes();
     if (!HasAll(viewSupports, info.consentType)) {
       Log::Error(base::Format(
-          "{0} {1} '{2}' does not support consent types '{3}'. Asking for consent type '{4}' failed. Fix "
-          "configuration in '{5}'.",
+          "{0} {1} '{2}' does not support consent types '{3}'. Asking for consent type '{4}' failed. Fix configuration in '{5}'.",
           kServiceName, "AskForConsentAsync", viewName, consentType & ~viewSupports, consentType, kNodeName));
       co_return ConsentViewResult(std::string("Configuration error. Invalid consent type for view."));
     }

@@ -42,8 +42,7 @@ DataServiceConsentStatusData::DataServiceConsentStatusData() {
   std::shared_ptr<Data::IDataContainerService> data = FindDataService();
   if (!data) {
     Exceptions::Throw(Exception(
-        "DataServiceConsentStatusData requires Data module that is not installed. Either install Data module or "
-        "change '$consentStatusDataTypeName' in '$ConsentConfigNode'."));
+        "DataServiceConsentStatusData requires Data module that is not installed. Either install Data module or change '$consentStatusDataTypeName' in '$ConsentConfigNode'."));
     return;
   }
   containerKey = data->DefaultLocalContainerKey();

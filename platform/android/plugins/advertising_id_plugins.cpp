@@ -5,55 +5,66 @@
 
 namespace android::plugins {
 
+void ScriptedIdentifierPlugin::SetAnswer(AdvertisingIdAnswer answer) {
+  std::lock_guard lock(state_->mutex);
+  state_->answer = std::move(answer);
+}
+
+void ScriptedIdentifierPlugin::SetMode(AnswerMode mode) {
+  std::lock_guard lock(state_->mutex);
+  state_->mode = mode;
+}
+
+int ScriptedIdentifierPlugin::RequestCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->requests;
+}
+
+int ScriptedIdentifierPlugin::AnswerCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->answers;
+}
+
+void ScriptedIdentifierPlugin::CountRequest() {
+  std::lock_guard lock(state_->mutex);
+  ++state_->requests;
+}
+
+void ScriptedIdentifierPlugin::Answer(std::function<void(const AdvertisingIdAnswer&)> deliver) {
+  std::shared_ptr<State> state = state_;
+  AnswerMode mode;
+  {
+    std::lock_guard lock(state->mutex);
+    ++state->requests;
+    mode = state->mode;
+  }
+  // The answer holds the shared state and the listener, never the plugin.
+  scheduler_.Schedule(mode, [state, deliver = std::move(deliver)] {
+    AdvertisingIdAnswer answer;
+    {
+      std::lock_guard lock(state->mutex);
+      answer = state->answer;
+      ++state->answers;
+    }
+    deliver(answer);
+  });
+}
+
 std::shared_ptr<AdvertisingIdPlugin> AdvertisingIdPlugin::Install(JavaRuntime& runtime) {
   auto plugin = std::make_shared<AdvertisingIdPlugin>();
-  // The class body holds the plugin (the runtime keeps it until Reset); answers hold only
-  // the shared state and the listener.
+  // The class body holds the plugin; the runtime keeps it until Reset.
   runtime.DefineClass(kClassName)
       .StaticMethod("fetchAdvertisingIdInfo", JavaType::Void, {JavaParam::Object(kListenerInterface)},
                     [plugin](const JavaArgs& a) {
                       JavaObjectPtr listener = Arg<JavaObjectPtr>(a, 0);
                       if (!listener) throw AndroidJavaException("java.lang.NullPointerException", "listener is null");
-                      std::shared_ptr<State> state = plugin->state_;
-                      AnswerMode mode;
-                      {
-                        std::lock_guard lock(state->mutex);
-                        ++state->fetches;
-                        mode = state->mode;
-                      }
-                      plugin->scheduler_.Schedule(mode, [state, listener] {
-                        AdvertisingIdAnswer answer;
-                        {
-                          std::lock_guard lock(state->mutex);
-                          answer = state->answer;
-                          ++state->answers;
-                        }
+                      plugin->Answer([listener](const AdvertisingIdAnswer& answer) {
                         listener->Invoke("AdvertisingIdInfoReceived",
                                          {answer.limitAdTracking, answer.id, answer.errorMessage});
                       });
                       return JavaValue();
                     });
   return plugin;
-}
-
-void AdvertisingIdPlugin::SetAnswer(AdvertisingIdAnswer answer) {
-  std::lock_guard lock(state_->mutex);
-  state_->answer = std::move(answer);
-}
-
-void AdvertisingIdPlugin::SetMode(AnswerMode mode) {
-  std::lock_guard lock(state_->mutex);
-  state_->mode = mode;
-}
-
-int AdvertisingIdPlugin::FetchCount() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->fetches;
-}
-
-int AdvertisingIdPlugin::AnswerCount() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->answers;
 }
 
 std::shared_ptr<NativeAdvertisementsPlugin> NativeAdvertisementsPlugin::Install(JavaRuntime& runtime) {
@@ -72,47 +83,17 @@ std::shared_ptr<NativeAdvertisementsPlugin> NativeAdvertisementsPlugin::Install(
           JavaValue v = self.GetField("listener");
           if (auto* o = std::get_if<JavaObjectPtr>(&v)) listener = *o;
         }
-        std::shared_ptr<State> state = plugin->state_;
-        AnswerMode mode;
-        {
-          std::lock_guard lock(state->mutex);
-          ++state->requests;
-          mode = state->mode;
+        if (!listener) {
+          plugin->CountRequest();  // nobody to tell
+          return JavaValue();
         }
-        if (!listener) return JavaValue();  // nobody to tell
-        plugin->scheduler_.Schedule(mode, [state, listener] {
-          AdvertisingIdAnswer answer;
-          {
-            std::lock_guard lock(state->mutex);
-            answer = state->answer;
-            ++state->answers;
-          }
+        plugin->Answer([listener](const AdvertisingIdAnswer& answer) {
           listener->Invoke("onAdvertisingIdentifierStatusReceived",
                            {answer.id, answer.errorMessage, answer.limitAdTracking});
         });
         return JavaValue();
       });
   return plugin;
-}
-
-void NativeAdvertisementsPlugin::SetAnswer(AdvertisingIdAnswer answer) {
-  std::lock_guard lock(state_->mutex);
-  state_->answer = std::move(answer);
-}
-
-void NativeAdvertisementsPlugin::SetMode(AnswerMode mode) {
-  std::lock_guard lock(state_->mutex);
-  state_->mode = mode;
-}
-
-int NativeAdvertisementsPlugin::RequestCount() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->requests;
-}
-
-int NativeAdvertisementsPlugin::AnswerCount() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->answers;
 }
 
 }  // namespace android::plugins

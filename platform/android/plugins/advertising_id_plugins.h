@@ -19,6 +19,7 @@
 // Threads: every member may be called from any thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,48 +38,24 @@ struct AdvertisingIdAnswer {
   std::string errorMessage;
 };
 
-class AdvertisingIdPlugin {
+// What both plugins share: the scripted answer, the answer mode and the counts.
+class ScriptedIdentifierPlugin {
  public:
-  static constexpr const char* kClassName = "com.pellago.gaid.GoogleAdvertisingId";
-  static constexpr const char* kListenerInterface = "com.pellago.gaid.vessenproxy.VessenProxyListener";
-
-  explicit AdvertisingIdPlugin() : scheduler_("com.pellago.gaid.GoogleAdvertisingId") {}
-  static std::shared_ptr<AdvertisingIdPlugin> Install(JavaRuntime& runtime);
-
   void SetAnswer(AdvertisingIdAnswer answer);
   void SetMode(AnswerMode mode);
-  int FetchCount() const;
+  // Requests received (fetches) and answers delivered so far.
+  int RequestCount() const;
   int AnswerCount() const;
   int ReleaseHeld() { return scheduler_.ReleaseHeld(); }
   // Waits until every answer started so far has been delivered.
   void WaitForAnswers() { scheduler_.Join(); }
 
- private:
-  struct State {
-    mutable std::mutex mutex;
-    AdvertisingIdAnswer answer;
-    AnswerMode mode = AnswerMode::OnPluginThread;
-    int fetches = 0;
-    int answers = 0;
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-  AnswerScheduler scheduler_;  // last: its threads are joined before the state goes
-};
-
-class NativeAdvertisementsPlugin {
- public:
-  static constexpr const char* kClassName = "com.pellago.advertisements.NativeAdvertisements";
-  static constexpr const char* kListenerInterface = "com.pellago.advertisements.vessenproxy.VessenProxyListener";
-
-  NativeAdvertisementsPlugin() : scheduler_("com.pellago.advertisements.NativeAdvertisements") {}
-  static std::shared_ptr<NativeAdvertisementsPlugin> Install(JavaRuntime& runtime);
-
-  void SetAnswer(AdvertisingIdAnswer answer);
-  void SetMode(AnswerMode mode);
-  int RequestCount() const;
-  int AnswerCount() const;
-  int ReleaseHeld() { return scheduler_.ReleaseHeld(); }
-  void WaitForAnswers() { scheduler_.Join(); }
+ protected:
+  explicit ScriptedIdentifierPlugin(const char* className) : scheduler_(className) {}
+  // Counts a request and schedules `deliver(answer)` with the answer current when it runs.
+  void Answer(std::function<void(const AdvertisingIdAnswer&)> deliver);
+  // Counts a request that nobody can be told about.
+  void CountRequest();
 
  private:
   struct State {
@@ -89,7 +66,26 @@ class NativeAdvertisementsPlugin {
     int answers = 0;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
-  AnswerScheduler scheduler_;
+  AnswerScheduler scheduler_;  // last: its threads are joined before the state goes
+};
+
+class AdvertisingIdPlugin : public ScriptedIdentifierPlugin {
+ public:
+  static constexpr const char* kClassName = "com.pellago.gaid.GoogleAdvertisingId";
+  static constexpr const char* kListenerInterface = "com.pellago.gaid.vessenproxy.VessenProxyListener";
+
+  AdvertisingIdPlugin() : ScriptedIdentifierPlugin(kClassName) {}
+  static std::shared_ptr<AdvertisingIdPlugin> Install(JavaRuntime& runtime);
+  int FetchCount() const { return RequestCount(); }
+};
+
+class NativeAdvertisementsPlugin : public ScriptedIdentifierPlugin {
+ public:
+  static constexpr const char* kClassName = "com.pellago.advertisements.NativeAdvertisements";
+  static constexpr const char* kListenerInterface = "com.pellago.advertisements.vessenproxy.VessenProxyListener";
+
+  NativeAdvertisementsPlugin() : ScriptedIdentifierPlugin(kClassName) {}
+  static std::shared_ptr<NativeAdvertisementsPlugin> Install(JavaRuntime& runtime);
 };
 
 }  // namespace android::plugins
