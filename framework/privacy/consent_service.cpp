@@ -251,7 +251,11 @@ base::Task<> ConsentService::AskForConsentAutomatically(std::weak_ptr<int> alive
     if (HasAny(automatic, single) && GetConsentStatus(single) == ConsentStatus::Unknown) toAsk |= single;
   if (toAsk == ConsentType::None) co_return;
   base::Task<ConsentViewResult> request = AskForConsentAsync(toAsk);
-  co_await request;
+  try {
+    co_await request;
+  } catch (const ConsentServiceGoneError&) {
+    // The framework stopped while the view was open: nothing is left to tell.
+  }
 }
 
 base::Task<ConsentViewResult> ConsentService::AskForConsentAsync(ConsentType consentType) {

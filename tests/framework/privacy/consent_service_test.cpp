@@ -268,6 +268,22 @@ TEST_F(ConsentTest, ThreadIdentifierAnswerRaisesTheChangeOnThePluginThreadAndRes
   EXPECT_TRUE(resumedOnMain);
 }
 
+TEST_F(ConsentTest, StoppingWhileThePopupIsOpenEndsTheRequestQuietly) {
+  WriteConfig(kShippedConsent);
+  ASSERT_TRUE(StartCore());
+  Ticks(1);
+  ASSERT_TRUE(plugins.privacyPopup->IsOpen());
+  auto request = Consent()->AskForConsentAsync(ConsentType::PrivacyPolicy);  // a second view, refused by nobody
+  StopCore();
+  EXPECT_FALSE(Core::GetService<ConsentService>());
+  plugins.privacyPopup->Close();
+  Ticks(2);
+  ASSERT_TRUE(request.IsCompleted());
+  EXPECT_TRUE(request.IsFaulted()) << "the service went away while its view was open";
+  EXPECT_EQ(logs.Texts(engine::LogType::Exception), std::vector<std::string>{}) << "the automatic request ends quietly";
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("consent_status_PrivacyPolicy")) << "nothing is stored after the stop";
+}
+
 TEST_F(ConsentTest, ShippedConfigurationAsksForThePrivacyPolicyOnceAndKeepsTheAnswers) {
   std::filesystem::copy_file(std::filesystem::path(ARENA_CONTENT_DIR) / "Core" / "config.json",
                              root / "content" / "Core" / "config.json", std::filesystem::copy_options::overwrite_existing);
