@@ -135,8 +135,9 @@ concept TextConvertible = requires(const T& v) {
 //   F[n]  fixed "1234.57"                             X[n]  integers only, hexadecimal
 //   G[n]  general: fixed or scientific, whichever is shorter at n significant digits
 //
-// Fixed-precision forms round the exact binary value to nearest, ties to even. A custom
-// pattern ("0.00", "#,##0.#", "0.###E+0", "0%", "'lit'", sections "pos;neg;zero") rounds
+// Fixed-precision forms round the exact binary value of a float or double to nearest,
+// ties to even (0.125 "F2" -> "0.12"); integers, being exact, round half away from zero
+// (125 "E1" -> "1.3E+002"). A custom pattern ("0.00", "#,##0.#", "0.###E+0", "0%", "'lit'", sections "pos;neg;zero") rounds
 // the value to 15 significant digits (float: 7) first and then halves away from zero, as
 // the runtime's custom formats do. An unknown standard letter, or D/X on a floating
 // point value, throws FormatException. An empty spec is the plain text form.
