@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,7 +66,11 @@ std::uint16_t SegmentCount(std::string_view name) {
 
 // The registered full name of the object's class; else its C++ name written with dots.
 std::string QualifiedTypeName(const ILoggerOutputConfig& config) {
-  if (base::ObjectRef ref = base::TypeRegistry::Instance().DynamicClassOf(&config)) return ref.classInfo->FullName();
+  // Only the object's own class names it: a registered base (the interface itself) would
+  // hide which configuration holds the duplicates.
+  if (const base::ClassInfo* own = base::TypeRegistry::Instance().FindClass(std::type_index(typeid(config)))) {
+    return own->FullName();
+  }
   int status = 0;
   char* demangled = abi::__cxa_demangle(typeid(config).name(), nullptr, nullptr, &status);
   std::string name = status == 0 && demangled != nullptr ? demangled : typeid(config).name();

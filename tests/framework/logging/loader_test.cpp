@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,7 +150,9 @@ TEST_F(LoaderTest, NodeCategoriesArePredefinedThenCustomThenGrouped) {
   node.groupedCategories = {CategoryGroup{true, false, "first", {CategoryConfig{"Pellago.CrossPromo"}}},
                             CategoryGroup{true, true, "second", {CategoryConfig{"Pellago.Privacy"}, CategoryConfig{"X"}}}};
   std::vector<std::string> names;
-  for (const auto& category : node.Categories().value()) names.push_back(category.category);
+  const std::optional<std::vector<CategoryConfig>> categories = node.Categories();
+  ASSERT_TRUE(categories.has_value());
+  for (const auto& category : *categories) names.push_back(category.category);
   EXPECT_EQ(names, (std::vector<std::string>{"Pellago", "Game", "Velkor", "Pellago.CrossPromo", "Pellago.Privacy", "X"}));
 }
 

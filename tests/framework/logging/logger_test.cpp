@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -395,7 +396,7 @@ TEST(MessageArgsTest, FillsTheFormatWithTheSelectedArguments) {
   EXPECT_EQ(MessageArgs::Of("<{0}>", one).GetMessage(), "<1>");
   EXPECT_EQ(MessageArgs::Of("{1}-{0}", one, two).GetMessage(), "two-1");
   EXPECT_EQ(MessageArgs::Of("{0},{1},{2}", one, two, three).GetMessage(), "1,two,3.5");
-  EXPECT_EQ(MessageArgs::Of("{0}{1}", parameters).GetMessage(), "two1");
+  EXPECT_EQ(MessageArgs::Of("{0}{1}", std::span<const base::FormatArg>(parameters)).GetMessage(), "two1");
   MessageArgs other = MessageArgs::Of("{0}", one);
   other.argsCount = 5;
   EXPECT_EQ(other.GetMessage(), "{0}");
