@@ -9,6 +9,11 @@
 # of a layer above it is a compile error rather than a convention.
 
 set(ARENA_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+# GCC 12 reports false -Wrestrict overlaps inside std::string concatenation once -O3 inlines
+# it (GCC bug 105329); optimised builds only, so debug builds still get the check.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "Release")
+  list(APPEND ARENA_WARNINGS -Wno-restrict)
+endif()
 
 function(arena_apply_common target)
   target_compile_options(${target} PRIVATE ${ARENA_WARNINGS})
