@@ -109,6 +109,7 @@ void PropertyTree::AddProperty(std::string key, PropertyPtr property) {
   if (ContainsPropertyKey(key))
     throw ArgumentException(base::Format(kDuplicateProperty, key));
   property->AttachOwner(this);
+  if (leaves_.empty()) leaves_.reserve(4);  // skips the first few regrowths of a typical node
   leaves_.push_back({std::move(key), std::move(property)});
   IndexAppended(leafIndex_, leaves_, kIndexedFrom);
   Changed();
@@ -137,6 +138,7 @@ void PropertyTree::AddPropertyTree(std::string key, TreePtr tree) {
   if (!tree) throw ArgumentNullException("tree");
   if (ContainsPropertyTreeKey(key))
     throw ArgumentException(base::Format("A property tree with the same key '{0}' already exists in the property tree.", key));
+  if (children_.empty()) children_.reserve(4);
   children_.push_back({std::move(key), std::move(tree)});
   IndexAppended(childIndex_, children_, kIndexedFrom);
   Changed();

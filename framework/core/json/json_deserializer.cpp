@@ -218,13 +218,14 @@ class Reader {
     }
     const std::string& text = property->Value();
     if (type.scalar != nullptr) {
-      const std::optional<base::Value> parsed = JsonDeserializer::TryParseValueType(type, text);
-      if (!parsed || !type.scalar->set(value, *parsed)) LogParseFailure(name, text);
+      const std::optional<base::Value> parsed = JsonDeserializer::TryParseValueType(type, text, name);
+      if (parsed && !type.scalar->set(value, *parsed)) LogParseFailure(name, text);
       return;
     }
     if (type.kind == TypeKind::Nullable && type.element->scalar != nullptr) {
-      const std::optional<base::Value> parsed = JsonDeserializer::TryParseValueType(*type.element, text);
-      if (!parsed || !type.element->scalar->set(type.nullable->emplace(value), *parsed)) {
+      const std::optional<base::Value> parsed = JsonDeserializer::TryParseValueType(*type.element, text, name);
+      if (!parsed) return;
+      if (!type.element->scalar->set(type.nullable->emplace(value), *parsed)) {
         type.nullable->reset(value);
         LogParseFailure(name, text);
       }
@@ -396,6 +397,13 @@ std::optional<base::Value> JsonDeserializer::TryParseValueType(const base::TypeD
     }
     default: return std::nullopt;
   }
+}
+
+std::optional<base::Value> JsonDeserializer::TryParseValueType(const base::TypeDesc& type, std::string_view text,
+                                                               std::string_view fieldName) {
+  std::optional<base::Value> parsed = TryParseValueType(type, text);
+  if (!parsed) LogParseFailure(fieldName, text);
+  return parsed;
 }
 
 }  // namespace Pellago

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -316,20 +317,68 @@ TEST_F(JsonObjectTest, UnparsableValuesAreLoggedAndLeaveTheField) {
 
 TEST_F(JsonObjectTest, TryParseValueType) {
   using Pellago::JsonDeserializer;
-  auto parse = [](const base::TypeDesc& type, std::string_view text) { return JsonDeserializer::TryParseValueType(type, text); };
-  EXPECT_EQ(parse(base::TypeOf<bool>(), "TRUE"), base::Value(true));
-  EXPECT_EQ(parse(base::TypeOf<bool>(), "fAlSe"), base::Value(false));
-  EXPECT_FALSE(parse(base::TypeOf<bool>(), "1"));
-  EXPECT_EQ(parse(base::TypeOf<int>(), "-12"), base::Value(std::int64_t{-12}));
-  EXPECT_FALSE(parse(base::TypeOf<std::uint8_t>(), "256"));
-  EXPECT_EQ(parse(base::TypeOf<float>(), "0.58"), base::Value(static_cast<double>(0.58f)));
-  EXPECT_EQ(parse(base::TypeOf<char16_t>(), "5"), base::Value(std::string("5")));
-  EXPECT_EQ(parse(base::TypeOf<char16_t>(), "65"), base::Value(std::uint64_t{65}));
-  EXPECT_EQ(parse(base::TypeOf<Color>(), "2"), base::Value(std::int64_t{2}));
-  EXPECT_EQ(parse(base::TypeOf<Color>(), "Green"), base::Value(std::int64_t{1}));
-  EXPECT_FALSE(parse(base::TypeOf<Color>(), "green"));
-  EXPECT_FALSE(parse(base::TypeOf<Color>(), "Red, Green"));  // not a flags enumeration
-  EXPECT_EQ(parse(base::TypeOf<std::string>(), " as is "), base::Value(std::string(" as is ")));
+  const base::TypeDesc& boolean = base::TypeOf<bool>();
+  const base::TypeDesc& color = base::TypeOf<Color>();
+  struct Case {
+    const base::TypeDesc* type;
+    const char* text;
+    std::optional<base::Value> expected;
+  } cases[] = {
+      {&base::TypeOf<std::string>(), " as is ", base::Value(std::string(" as is "))},
+      {&boolean, "TRUE", base::Value(true)},
+      {&boolean, "fAlSe", base::Value(false)},
+      {&boolean, "1", std::nullopt},
+      {&boolean, "", std::nullopt},
+      {&base::TypeOf<int>(), "-12", base::Value(std::int64_t{-12})},
+      {&base::TypeOf<int>(), "1.5", std::nullopt},
+      {&base::TypeOf<std::uint8_t>(), "255", base::Value(std::uint64_t{255})},
+      {&base::TypeOf<std::uint8_t>(), "256", std::nullopt},
+      {&base::TypeOf<std::int64_t>(), "-9223372036854775808", base::Value(std::numeric_limits<std::int64_t>::min())},
+      {&base::TypeOf<float>(), "0.58", base::Value(static_cast<double>(0.58f))},
+      {&base::TypeOf<double>(), "-2.5e3", base::Value(-2500.0)},
+      {&base::TypeOf<char16_t>(), "5", base::Value(std::string("5"))},
+      {&base::TypeOf<char16_t>(), "\u00e9", base::Value(std::string("\u00e9"))},
+      {&base::TypeOf<char16_t>(), "\U0001F600", std::nullopt},  // two UTF-16 units
+      {&base::TypeOf<char16_t>(), "65", base::Value(std::uint64_t{65})},
+      {&base::TypeOf<char16_t>(), "-1", std::nullopt},
+      {&color, "2", base::Value(std::int64_t{2})},
+      {&color, "Green", base::Value(std::int64_t{1})},
+      {&color, "green", std::nullopt},
+      {&color, "Red, Green", std::nullopt},  // not a flags enumeration
+      {&base::TypeOf<Flags>(), "A, B", base::Value(std::int64_t{3})},
+      {&base::TypeOf<base::DateTime>(), "2024-02-29T13:05:09",
+       base::Value(*base::DateTime::FromParts(2024, 2, 29, 13, 5, 9))},
+      {&base::TypeOf<base::DateTime>(), "2024-02-30T00:00:00", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JsonDeserializer::TryParseValueType(*c.type, c.text), c.expected) << c.text;
+  }
+  EXPECT_TRUE(Errors().empty());
+
+  // Named for a field, a failure is logged with the field and the text.
+  EXPECT_FALSE(JsonDeserializer::TryParseValueType(color, "Purple", "tint"));
+  EXPECT_TRUE(JsonDeserializer::TryParseValueType(color, "Blue", "tint"));
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Can't parse and match type for field: tint with value 'Purple'"}));
+}
+
+// One read works out each class's fields once, however many objects of it the tree holds.
+TEST_F(JsonObjectTest, OneReadKeepsTheFieldsOfEveryClassItMeets) {
+  auto tree = Json::GetPropertyTreeFromJson(R"({"child":{"count":1},"grid":[[1]]})");
+  Pellago::DeserializationArgs args;
+  base::SharedObject first = Pellago::JsonDeserializer::DeserializeFromPropertyTree(Registry().FindClass<Settings>(), tree, args);
+  ASSERT_TRUE(first.object);
+  EXPECT_EQ(args.fieldCache.size(), 2u);
+  ASSERT_TRUE(args.fieldCache.contains(Registry().FindClass<Item>()));
+  const Pellago::DeserializationArgs::ClassFields& itemFields = args.fieldCache.at(Registry().FindClass<Item>());
+  EXPECT_EQ(itemFields.fields.size(), 4u);
+  EXPECT_EQ(itemFields.byName.at("baseValue")->name, "baseValue");
+  EXPECT_EQ(Pellago::JsonDeserializer::GetFieldForKey(*Registry().FindClass<Settings>(), "ext", args)->name, "internalName");
+  EXPECT_EQ(Pellago::JsonDeserializer::GetFieldForKey(*Registry().FindClass<Settings>(), "hidden", args), nullptr);
+
+  const auto* cached = &itemFields;
+  Pellago::JsonDeserializer::DeserializeFromPropertyTree(Registry().FindClass<Settings>(), tree, args);
+  EXPECT_EQ(args.fieldCache.size(), 2u);
+  EXPECT_EQ(&args.fieldCache.at(Registry().FindClass<Item>()), cached);
 }
 
 TEST_F(JsonObjectTest, InstanceTypeIsEncodedForAbstractDeclarationsAndUsedWhenReading) {
