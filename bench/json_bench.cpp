@@ -22,17 +22,15 @@ namespace {
 
 // ---- documents ----------------------------------------------------------------------------
 
+// One element of a queue-server answer (every member a string, the assets an object).
 std::string Record(int i) {
   const std::string n = std::to_string(i);
   const std::string app = "com.ostrevan.arena" + n;
   return R"({"app_id":")" + app + R"(","app_store_product_page_id":"page-)" + n +
          R"(","alternative_click_url":"https://play.example.test/store/apps/details?id=)" + app +
-         R"(&referrer=utm_source%3Dcross_promo","app_name":"Arena Legends )" + n +
-         R"( \u2013 Fight \"Night\"","click_url":"https://tavik.example.test/api/click?ad=)" + n +
-         R"(&unit=interstitial&token=5f2b9c0e7a1d4e3f","impression_url":"","app_type":"game",)"
-         R"("priority":)" + std::to_string(i % 7) + R"(,"weight":)" + std::to_string(0.25 * (i % 5)) +
-         R"(,"active":true,"assets":{"html":"https://cdn.example.test/creatives/)" + n +
-         R"(/index.html","video":"https://cdn.example.test/creatives/)" + n + R"(/video.mp4"}})";
+         R"(","app_name":"Arena Legends )" + n + R"( \u2013 \"Night\"","click_url":"https://tavik.example.test/api/click?ad=)" +
+         n + R"(&unit=interstitial","impression_url":"","app_type":"game","assets":{"html":"https://cdn.example.test/c/)" +
+         n + R"(/index.html","video":"https://cdn.example.test/c/)" + n + R"(/video.mp4"}})";
 }
 
 const std::string& RecordsDocument() {
@@ -42,7 +40,8 @@ const std::string& RecordsDocument() {
       if (i != 0) out += ',';
       out += Record(i);
     }
-    return out + "]";
+    out += "]";
+    return out;
   }();
   return text;
 }
@@ -109,6 +108,7 @@ void Ours(benchmark::State& state) {
     benchmark::DoNotOptimize(Walk(*tree));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["document_bytes"] = static_cast<double>(text.size());
 }
 
 template <const std::string& (*Document)()>
@@ -123,6 +123,7 @@ void Nlohmann(benchmark::State& state) {
     benchmark::DoNotOptimize(Walk(value));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["document_bytes"] = static_cast<double>(text.size());
 }
 
 template <const std::string& (*Document)()>
@@ -138,6 +139,7 @@ void RapidJson(benchmark::State& state) {
     benchmark::DoNotOptimize(Walk(document));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.counters["document_bytes"] = static_cast<double>(text.size());
 }
 
 BENCHMARK(Ours<RecordsDocument>)->Name("Records/Ours");

@@ -217,6 +217,25 @@ TEST_F(JsonObjectTest, EveryKindOfFieldIsWrittenByItsDeclarations) {
   EXPECT_EQ(Errors()[0], "Type Tests.Color can't be used as a key in serialized dictionary!");
 }
 
+// Writing never fails: a value the writer cannot handle is logged and written as null, so the
+// document around it stays valid JSON.
+TEST_F(JsonObjectTest, UnsupportedValuesAreLoggedAndWrittenAsNull) {
+  struct Unregistered {
+    int x = 0;
+  };
+  struct Holder {
+    Unregistered unknown;
+    int n = 1;
+  };
+  Registry().Class<Holder>("Tests.Holder", "Tests").Field("unknown", &Holder::unknown).Field("n", &Holder::n);
+  const std::string text = Json::SerializeToString(Holder{});
+  EXPECT_EQ(text, R"({"unknown":null,"n":1})");
+  EXPECT_TRUE(Json::GetPropertyTreeFromJson(text));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_TRUE(Errors()[0].starts_with("Unable to parse object ")) << Errors()[0];
+  EXPECT_TRUE(Errors()[0].ends_with(" with key unknown")) << Errors()[0];
+}
+
 TEST_F(JsonObjectTest, ReadingSetsFieldsByNameOrAliasAndKeepsDefaultsForMissingKeys) {
   auto s = Json::DeserializeFromString<Settings>(
       R"({"enabled":"TRUE","color":"Blue","flags":"A, B","ext":5,"quoted":"6","quotedColor":1,"letter":"Z",)"
