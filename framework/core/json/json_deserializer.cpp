@@ -234,7 +234,6 @@ class Reader {
     LogParseFailure(name, text);
   }
 
- private:
   // Fills an existing object from a tree.
   void Fill(base::ObjectRef object, const PropertyTree::TreePtr& tree, int depth) {
     const base::ClassInfo& classInfo = *object.classInfo;
@@ -261,6 +260,7 @@ class Reader {
     }
   }
 
+ private:
   static const base::FieldInfo* Lookup(const DeserializationArgs::ClassFields& fields, std::string_view key) {
     if (auto it = fields.byName.find(key); it != fields.byName.end()) return it->second;
     if (auto it = fields.byAlias.find(key); it != fields.byAlias.end()) return it->second;
@@ -334,6 +334,16 @@ void JsonDeserializer::DeserializeInto(void* value, const base::TypeDesc& type, 
     return;
   }
   Reader(args).ReadTree(value, type, propertyTree, {}, 0);
+}
+
+void JsonDeserializer::DeserializeInto(base::ObjectRef object, const PropertyTree::TreePtr& propertyTree,
+                                       DeserializationArgs& args) {
+  if (!propertyTree) {
+    Exceptions::Throw(ArgumentNullException("propertyTree", "Property tree cannot be null"));
+    return;
+  }
+  if (!object) return;
+  Reader(args).Fill(object, propertyTree, 0);
 }
 
 const base::FieldInfo* JsonDeserializer::GetFieldForKey(const base::ClassInfo& type, std::string_view key,

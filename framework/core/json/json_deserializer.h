@@ -66,6 +66,13 @@ class JsonDeserializer {
   static void DeserializeInto(void* value, const base::TypeDesc& type, const PropertyTree::TreePtr& propertyTree,
                               DeserializationArgs& args);
 
+  // Reads `propertyTree` into the existing object `object` (of its registered class, which
+  // may be more derived than any static type the caller knows): every key of the tree sets
+  // its field, fields without a key keep their values. Used to apply a patch to a settings
+  // object that is already in use.
+  static void DeserializeInto(base::ObjectRef object, const PropertyTree::TreePtr& propertyTree,
+                              DeserializationArgs& args);
+
   // The serialisable field of `type` whose name is `key`, else the one whose alias is.
   static const base::FieldInfo* GetFieldForKey(const base::ClassInfo& type, std::string_view key,
                                                DeserializationArgs& args);

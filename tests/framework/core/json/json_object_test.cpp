@@ -455,6 +455,28 @@ TEST_F(JsonObjectTest, CustomSerializationAndTheAfterReadingCallback) {
   EXPECT_EQ(node->next->callbacks, 1);
 }
 
+// A patch read into an object in use sets only the fields it names.
+TEST_F(JsonObjectTest, ReadingIntoAnExistingObjectKeepsWhatTheTreeDoesNotName) {
+  Item item;
+  item.count = 5;
+  item.name = "kept";
+  Pellago::DeserializationArgs args;
+  Pellago::JsonDeserializer::DeserializeInto(base::ObjectRef{&item, Registry().FindClass<Item>()},
+                                             Json::GetPropertyTreeFromJson(R"({"baseValue":9,"items":[4]})"), args);
+  EXPECT_EQ(item.count, 5);
+  EXPECT_EQ(item.name, "kept");
+  EXPECT_EQ(item.baseValue, 9);
+  EXPECT_EQ(item.items, (std::vector<int>{4}));
+
+  auto node = std::make_shared<Node>();
+  node->next = std::make_shared<Node>();
+  node->next->total = 2;
+  Pellago::JsonDeserializer::DeserializeInto(base::ObjectRef{node.get(), Registry().FindClass<Node>()},
+                                             Json::GetPropertyTreeFromJson(R"({"value":1})"), args);
+  EXPECT_EQ(node->total, 3);  // the callback runs for a patch too
+  EXPECT_EQ(node->callbacks, 1);
+}
+
 TEST_F(JsonObjectTest, EmptyTextGivesADefaultObject) {
   auto tree = Json::GetPropertyTreeFromJson("");
   ASSERT_TRUE(tree);
