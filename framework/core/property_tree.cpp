@@ -1,6 +1,7 @@
 #include "framework/core/property_tree.h"
 
 #include <utility>
+#include <vector>
 
 #include "framework/core/exceptions.h"
 #include "base/text.h"
@@ -46,6 +47,21 @@ void IndexAppended(Index& index, const Entries& entries, std::size_t from) {
 
 PropertyTree::~PropertyTree() {
   for (const Leaf& leaf : leaves_) leaf.property->DetachOwner(this);
+  if (children_.empty()) return;
+  // Children held only by this node are taken apart here, level by level, so that releasing
+  // a deep tree does not recurse once per level.
+  std::vector<TreePtr> pending;
+  for (Child& child : children_) {
+    if (child.tree) pending.push_back(std::move(child.tree));
+  }
+  while (!pending.empty()) {
+    TreePtr node = std::move(pending.back());
+    pending.pop_back();
+    if (node.use_count() != 1) continue;
+    for (Child& child : node->children_) {
+      if (child.tree) pending.push_back(std::move(child.tree));
+    }
+  }
 }
 
 std::size_t PropertyTree::FindLeaf(std::string_view key) const { return Find(leafIndex_, leaves_, key, kNotFound); }

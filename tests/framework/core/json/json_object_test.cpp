@@ -560,7 +560,30 @@ TEST_F(JsonObjectTest, DeepObjectsAndCyclesDoNotExhaustTheStack) {
   std::vector<PropertyTree::TreePtr> nodes{PropertyTree::Create()};
   for (int i = 1; i < kLength; ++i) nodes.push_back(nodes.back()->AddPropertyTree("next"));
   EXPECT_THROW(Json::DeserializeFromPropertyTree<Node>(nodes.front()), Pellago::InvalidJsonFormatException);
-  for (auto& node : nodes) node->Clear();
+}
+
+// Documents at the nesting limit are read and written, and a tree built far deeper is
+// released, on a thread with a 1 MB stack (what Android gives worker threads); each level of
+// the object reader takes well under a kilobyte of it in an optimised build.
+TEST_F(JsonObjectTest, DeepDocumentsFitASmallThreadStack) {
+  const int depth = Json::MaxNestingDepth - 1;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += R"({"value":1,"next":)";
+  text += "null" + std::string(depth, '}');
+  std::string written;
+  std::shared_ptr<Node> node;
+  json_test::RunOnSmallStack(1024 * 1024, [&] {
+    node = Json::DeserializeFromString<Node>(text);
+    if (node) written = Json::SerializeToString(*node);
+    std::vector<PropertyTree::TreePtr> nodes{PropertyTree::Create()};
+    for (int i = 1; i < 100000; ++i) nodes.push_back(nodes.back()->AddPropertyTree("next"));
+    nodes.resize(1);
+    nodes.clear();
+  });
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->total, depth);
+  EXPECT_EQ(written, text);
+  while (node) node = std::move(node->next);
 }
 
 TEST_F(JsonObjectTest, SerializableFieldSelection) {
