@@ -564,7 +564,14 @@ TEST_F(JsonObjectTest, DeepObjectsAndCyclesDoNotExhaustTheStack) {
 
 // Documents at the nesting limit are read and written, and a tree built far deeper is
 // released, on a thread with a 1 MB stack (what Android gives worker threads); each level of
-// the object reader takes well under a kilobyte of it in an optimised build.
+// the object reader takes well under a kilobyte of it in an optimised build. Sanitizer builds
+// make every frame several times larger, so they get more.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kWorkerStackBytes = 4 * 1024 * 1024;
+#else
+constexpr std::size_t kWorkerStackBytes = 1024 * 1024;
+#endif
+
 TEST_F(JsonObjectTest, DeepDocumentsFitASmallThreadStack) {
   const int depth = Json::MaxNestingDepth - 1;
   std::string text;
@@ -572,7 +579,7 @@ TEST_F(JsonObjectTest, DeepDocumentsFitASmallThreadStack) {
   text += "null" + std::string(depth, '}');
   std::string written;
   std::shared_ptr<Node> node;
-  json_test::RunOnSmallStack(1024 * 1024, [&] {
+  json_test::RunOnSmallStack(kWorkerStackBytes, [&] {
     node = Json::DeserializeFromString<Node>(text);
     if (node) written = Json::SerializeToString(*node);
     std::vector<PropertyTree::TreePtr> nodes{PropertyTree::Create()};
