@@ -31,7 +31,7 @@ class TolvaneHostServiceTest : public ::testing::Test {
     ThreadUtility::ResetForTests();
     ThreadUtility::SetMainThreadId();
     clock_ = std::make_shared<engine::ManualClock>();
-    engine_ = std::make_unique<engine::Engine>(engine::EngineSettings{"content", "persistent", clock_});
+    engine_ = std::make_unique<engine::Engine>(engine::EngineSettings{.clock = clock_});
     previousHandler_ = base::SetUnhandledExceptionHandler(
         [this](std::string_view, std::exception_ptr error) { reported_.push_back(base::DescribeException(error)); });
   }
