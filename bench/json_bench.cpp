@@ -4,7 +4,8 @@
 //
 // Every case parses the text and then walks the whole result, touching every key and every
 // scalar's text, since a tree that is never read is not what the framework pays for.
-// Throughput is reported as the text's bytes per second.
+// Throughput is reported as the text's bytes per second; after the run the ratios of our time
+// to each peer's are printed (below 1: ours is faster).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "framework/core/json/json.h"
 #include "framework/core/property_tree.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -151,4 +153,15 @@ BENCHMARK(RapidJson<ConfigDocument>)->Name("Config/RapidJson");
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nRatio of times, ours / peer (below 1: ours is faster)\n");
+  reporter.PrintRatio("records, ours / nlohmann::json", "Records/Ours", "Records/Nlohmann");
+  reporter.PrintRatio("records, ours / RapidJSON", "Records/Ours", "Records/RapidJson");
+  reporter.PrintRatio("configuration, ours / nlohmann::json", "Config/Ours", "Config/Nlohmann");
+  reporter.PrintRatio("configuration, ours / RapidJSON", "Config/Ours", "Config/RapidJson");
+  benchmark::Shutdown();
+  return 0;
+}
