@@ -83,6 +83,10 @@ class JsonDeserializer {
   // member's exact name (flag enumerations also "A, B"); DateTime in the invariant forms.
   // Nothing when it does not parse (or `type` is no scalar).
   static std::optional<base::Value> TryParseValueType(const base::TypeDesc& type, std::string_view text);
+  // The same for the member `fieldName`; logs "Can't parse and match type for field: {0}
+  // with value '{1}'" (the field's name, the text) when the text does not parse.
+  static std::optional<base::Value> TryParseValueType(const base::TypeDesc& type, std::string_view text,
+                                                      std::string_view fieldName);
 };
 
 }  // namespace Pellago

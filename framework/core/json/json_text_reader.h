@@ -236,13 +236,12 @@ class JsonTextReader {
       p_ += 2;
       const std::uint32_t low = ReadHex4();
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(buffer, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        base::AppendUtf8(buffer, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         return;
       }
       p_ = save;  // not a pair: the second escape is read on its own
     }
-    if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-    AppendUtf8(buffer, unit);
+    base::AppendUtf8(buffer, unit);
   }
 
   std::uint32_t ReadHex4() {
@@ -260,24 +259,6 @@ class JsonTextReader {
     if (available < 4) FailUnicode(std::string_view(p_, available));
     p_ += 4;
     return value;
-  }
-
-  static void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
   }
 
   // An unquoted value runs up to ',', '}' or ']' (or the end of the text); white space at its
