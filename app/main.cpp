@@ -12,6 +12,11 @@
 
 #include "options.h"
 #include "base/event.h"
+#include "base/register_types.h"
+#include "framework/core/json/register_types.h"
+#include "framework/core/register_types.h"
+#include "framework/core/services/core.h"
+#include "framework/logging/register_types.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
@@ -59,6 +64,8 @@ int Run(const HostOptions& options) {
                                                .persistentFolder = (data / "persistent").string(),
                                                .cacheFolder = (data / "cache").string(),
                                                .clock = std::make_shared<engine::ManualClock>()});
+  // The framework starts when the first scene has loaded (Core's first use).
+  base::Subscription coreStartup = Pellago::Core::InstallStartupHook(engine);
   std::printf("%s %s (%s)\n", engine::Application::productName().c_str(), engine::Application::version().c_str(),
               engine::Application::identifier().c_str());
   std::printf("content: %s\ndata:    %s\n", options.content.c_str(), data.string().c_str());
@@ -72,12 +79,17 @@ int Run(const HostOptions& options) {
   std::printf("engine log: %d errors, %d exceptions, %d warnings, %d messages\n", tally.Count(engine::LogType::Error),
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
+  engine.FirstSceneLoaded.Unsubscribe(coreStartup);
   return tally.Count(engine::LogType::Exception) == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  base::RegisterBaseTypes();
+  Pellago::FilteredLogger::RegisterLoggingTypes();
+  Pellago::RegisterCoreTypes();
+  Pellago::RegisterJsonTypes();
   HostOptions options;
   app::OptionParser parser("arena", "Boots the engine on the content folder, runs the game and prints a summary.");
   parser.Text("content", "DIR", "the content folder (default: the source tree's content/)", &options.content)
