@@ -493,7 +493,7 @@ void CoreInitializer::Finish(bool result) {
 
 void CoreInitializer::Deinitialize(bool clearServiceInstances, std::function<void()> callback) {
   if (isDeinitializing_) {
-    Log::Warning("Core is being deinitialized. Cannot start another deinitialization process until current one is finished.");
+    Log::Warning(AlreadyDeinitializingWarning);
     if (callback) callback();
     return;
   }
