@@ -15,6 +15,7 @@
 #include "options.h"
 #include "base/event.h"
 #include "base/register_types.h"
+#include "framework/core/vessen_application.h"
 #include "game/customization/appearance_types.h"
 #include "game/customization/register_types.h"
 #include "platform/engine/assets/scene_files.h"
@@ -74,6 +75,7 @@ int Run(const HostOptions& options) {
   base::RegisterBaseTypes();
   RegisterCustomizationTypes();
   InstallAppearanceBuilder();
+  Pellago::Vessen::Application::AttachToEngine(engine);
   if (std::optional<std::string> game = engine::SceneFiles::Register("Scenes/Game")) engine::SceneManager::LoadScene(*game);
 
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
