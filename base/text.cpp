@@ -422,7 +422,12 @@ std::string Hex(std::uint64_t bits, bool upper, int minDigits) {
 }
 
 std::string FormatInteger(bool negative, std::uint64_t magnitude, std::uint64_t bits, std::string_view spec) {
-  if (spec.empty()) return (negative ? "-" : "") + ToText(magnitude);
+  if (spec.empty()) {
+    // Built up in place: GCC 12 at -O3 reports a false -Wrestrict for const char* + string.
+    std::string text = negative ? "-" : "";
+    text += ToText(magnitude);
+    return text;
+  }
   const auto standard = ParseStandardSpec(spec);
   DigitBuffer b = FromInteger(negative, magnitude);
   if (!standard) return CustomFormat(std::move(b), spec);
