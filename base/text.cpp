@@ -422,12 +422,7 @@ std::string Hex(std::uint64_t bits, bool upper, int minDigits) {
 }
 
 std::string FormatInteger(bool negative, std::uint64_t magnitude, std::uint64_t bits, std::string_view spec) {
-  if (spec.empty()) {
-    // Built up in place: GCC 12 at -O3 reports a false -Wrestrict for const char* + string.
-    std::string text = negative ? "-" : "";
-    text += ToText(magnitude);
-    return text;
-  }
+  if (spec.empty()) return (negative ? "-" : "") + ToText(magnitude);
   const auto standard = ParseStandardSpec(spec);
   DigitBuffer b = FromInteger(negative, magnitude);
   if (!standard) return CustomFormat(std::move(b), spec);
@@ -808,8 +803,9 @@ void AppendFormat(std::string& out, std::string_view format, std::span<const For
     }
     if (c != '{') {
       // Copy the run of plain text at once.
-      const std::size_t next = format.find_first_of("{}", pos);
-      const std::size_t end = next == std::string_view::npos ? n : next;
+      // (A plain loop: find_first_of tests every character with a library call.)
+      std::size_t end = pos;
+      while (end < n && format[end] != '{' && format[end] != '}') ++end;
       out.append(format.substr(pos, end - pos));
       pos = end;
       continue;
