@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "fighter_textures.h"
 #include "options.h"
 #include "base/event.h"
 #include "base/register_types.h"
@@ -17,6 +19,10 @@
 #include "framework/core/register_types.h"
 #include "framework/core/services/core.h"
 #include "framework/logging/register_types.h"
+#include "framework/core/vessen_application.h"
+#include "game/customization/appearance_types.h"
+#include "game/customization/register_types.h"
+#include "platform/engine/assets/scene_files.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
@@ -33,6 +39,7 @@ struct HostOptions {
   std::string data = "arena-data";
   long long frames = 180;  // three seconds of game time
   bool quiet = false;
+  std::string out;  // where to write the fighter's composed textures; empty: nowhere
 };
 
 // Engine log entries by type, for the summary.
@@ -64,13 +71,35 @@ int Run(const HostOptions& options) {
                                                .persistentFolder = (data / "persistent").string(),
                                                .cacheFolder = (data / "cache").string(),
                                                .clock = std::make_shared<engine::ManualClock>()});
-  // The framework starts when the first scene has loaded (Core's first use).
+  // The framework starts once the first scene has loaded (that is Core's first use).
   base::Subscription coreStartup = Pellago::Core::InstallStartupHook(engine);
   std::printf("%s %s (%s)\n", engine::Application::productName().c_str(), engine::Application::version().c_str(),
               engine::Application::identifier().c_str());
   std::printf("content: %s\ndata:    %s\n", options.content.c_str(), data.string().c_str());
 
+  // The framework's and the game's types, the fighter's appearance builder and the shipped
+  // game scene, whose load starts the framework.
+  base::RegisterBaseTypes();
+  Pellago::FilteredLogger::RegisterLoggingTypes();
+  Pellago::RegisterCoreTypes();
+  Pellago::RegisterJsonTypes();
+  RegisterCustomizationTypes();
+  InstallAppearanceBuilder();
+  Pellago::Vessen::Application::AttachToEngine(engine);
+  if (std::optional<std::string> game = engine::SceneFiles::Register("Scenes/Game")) engine::SceneManager::LoadScene(*game);
+
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
+
+  int status = 0;
+  if (!options.out.empty()) {
+    std::string error;
+    for (const std::filesystem::path& file : app::WriteFighterTextures(options.out, error))
+      std::printf("wrote %s\n", file.string().c_str());
+    if (!error.empty()) {
+      std::fprintf(stderr, "arena: --out: %s\n", error.c_str());
+      status = 1;
+    }
+  }
 
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
@@ -80,22 +109,20 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
-  return tally.Count(engine::LogType::Exception) == 0 ? 0 : 1;
+  return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  base::RegisterBaseTypes();
-  Pellago::FilteredLogger::RegisterLoggingTypes();
-  Pellago::RegisterCoreTypes();
-  Pellago::RegisterJsonTypes();
   HostOptions options;
   app::OptionParser parser("arena", "Boots the engine on the content folder, runs the game and prints a summary.");
   parser.Text("content", "DIR", "the content folder (default: the source tree's content/)", &options.content)
       .Text("data", "DIR", "where the application keeps its data (default: ./arena-data)", &options.data)
       .Integer("frames", "N", "frames to run at 60 per second (default: 180)", 0, 10'000'000, &options.frames)
-      .Flag("quiet", "keep the engine log off standard error", &options.quiet);
+      .Flag("quiet", "keep the engine log off standard error", &options.quiet)
+      .Text("out", "DIR", "after the run, write the fighter's composed textures there as skin.png and clothing.png",
+            &options.out);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);

@@ -21,6 +21,7 @@
 #include "base/unhandled_exception.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine_internal.h"
+#include "platform/engine/assets/assets.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/engine/resources.h"
 
@@ -68,6 +69,8 @@ Engine::~Engine() {
   StopServices();
   g_engine = nullptr;
   impl_.reset();
+  // Loaded content may hold templates and handles of this engine's objects.
+  Assets::UnloadAll();
 }
 
 void Engine::StartServices() {
