@@ -73,10 +73,8 @@ class JsonTextReader {
           } else if (c == '}' && state == State::kKeyOrClose) {
             ++p_;
             state = Close();
-          } else if (c == ':') {
-            FailNoKey();
           } else {
-            FailStructural(c);
+            FailUnexpected(c);
           }
           break;
 
@@ -137,10 +135,8 @@ class JsonTextReader {
           } else if ((c == ']' && array) || (c == '}' && !array)) {
             ++p_;
             state = Close();
-          } else if (c == ':') {
-            FailNoKey();
           } else {
-            FailStructural(c);
+            FailUnexpected(c);
           }
           break;
         }
@@ -311,6 +307,13 @@ class JsonTextReader {
     throw InvalidJsonFormatException(base::Format(
         "JSON error at '{0}' '{2}': Read a '{1}' character, but because currently not parsing neither key, nor value, this is not allowed.",
         Position(), std::string(1, c), Excerpt()));
+  }
+
+  // A character that may not stand where it was read: a ':' has no key before it, anything
+  // else is out of place.
+  [[noreturn]] void FailUnexpected(char c) const {
+    if (c == ':') FailNoKey();
+    FailStructural(c);
   }
 
   [[noreturn]] void FailQuoteInUnquoted() const {
