@@ -35,12 +35,17 @@ bool IsDecimalInteger(std::string_view text) {
   return true;
 }
 
-// Whether a leaf stands for JSON null: a parsed null, or the text "null" in a leaf set by
-// other code. A parsed *string* "null" is a string.
-bool IsNullLeaf(const PropertyTree::PropertyPtr& property) {
+// Whether a leaf sets a value of `type` empty: a parsed null, or the text "null". Only a
+// parsed *string* "null" read into a text stays the text, so that a string holding "null"
+// reads back as written.
+bool IsNullLeaf(const PropertyTree::PropertyPtr& property, const base::TypeDesc& type) {
   if (!property) return true;
-  if (const auto* json = dynamic_cast<const JsonProperty*>(property.get())) return json->ObjectType() == JsonObjectType::Null;
-  return property->Value() == "null";
+  const auto* json = dynamic_cast<const JsonProperty*>(property.get());
+  if (json != nullptr && json->ObjectType() == JsonObjectType::Null) return true;
+  if (property->Value() != "null") return false;
+  const bool text = type.kind == TypeKind::String ||
+                    (type.kind == TypeKind::Nullable && type.element->kind == TypeKind::String);
+  return !(text && json != nullptr && json->ObjectType() == JsonObjectType::String);
 }
 
 // Sets a value to its empty state: zero, false, empty text, no object, no elements.
@@ -212,7 +217,7 @@ class Reader {
   // Sets the value at `value` from a leaf's text.
   void SetFromLeaf(void* value, const base::TypeDesc& type, const PropertyTree::PropertyPtr& property,
                    std::string_view name) {
-    if (IsNullLeaf(property)) {
+    if (IsNullLeaf(property, type)) {
       SetEmpty(value, type);
       return;
     }

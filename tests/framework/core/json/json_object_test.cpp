@@ -297,15 +297,29 @@ TEST_F(JsonObjectTest, WrittenObjectsReadBackEqual) {
   EXPECT_EQ(back->child->items, (std::vector<int>{1, 2, 3}));
 }
 
+// JSON null, or the text "null", sets a field empty; only a text field keeps a quoted "null".
 TEST_F(JsonObjectTest, NullSetsFieldsEmpty) {
-  auto s = Json::DeserializeFromString<Settings>(
-      R"({"child":null,"text":null,"ratio":null,"enabled":null,"maybe":null,"scores":null,"raw":null})");
+  for (const char* null : {"null", "\"null\""}) {
+    std::string text = R"({"child":N,"text":N,"ratio":N,"letter":N,"kept":N,"maybe":N,"scores":N,"raw":N})";
+    for (std::size_t at = text.find('N'); at != std::string::npos; at = text.find('N')) text.replace(at, 1, null);
+    auto s = Json::DeserializeFromString<Settings>(text);
+    ASSERT_TRUE(s) << text;
+    EXPECT_FALSE(s->child) << text;
+    EXPECT_EQ(s->text, null[0] == '"' ? "null" : "") << text;
+    EXPECT_EQ(s->ratio, 0.0) << text;
+    EXPECT_EQ(s->letter, u'\0') << text;
+    EXPECT_EQ(s->kept, 0) << text;
+    EXPECT_FALSE(s->maybe.has_value()) << text;
+  }
+  // A leaf set by code holds text only, so "null" there always means null.
+  auto tree = PropertyTree::Create();
+  tree->AddProperty("text", "null");
+  tree->AddProperty("child", "null");
+  auto s = Json::DeserializeFromPropertyTree<Settings>(tree);
   ASSERT_TRUE(s);
-  EXPECT_FALSE(s->child);
   EXPECT_EQ(s->text, "");
-  EXPECT_EQ(s->ratio, 0.0);
-  EXPECT_FALSE(s->maybe.has_value());
-  EXPECT_TRUE(Errors().empty());
+  EXPECT_FALSE(s->child);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
 TEST_F(JsonObjectTest, UnparsableValuesAreLoggedAndLeaveTheField) {
