@@ -16,6 +16,13 @@
 #include "options.h"
 #include "base/event.h"
 #include "base/register_types.h"
+#include "framework/adapters/register_types.h"
+#include "framework/core/json/register_types.h"
+#include "framework/core/register_types.h"
+#include "framework/core/services/core.h"
+#include "framework/logging/register_types.h"
+#include "framework/privacy/register_types.h"
+#include "framework/core/vessen_application.h"
 #include "game/customization/appearance_types.h"
 #include "game/customization/register_types.h"
 #include "platform/engine/assets/scene_files.h"
@@ -68,6 +75,8 @@ int Run(const HostOptions& options) {
                                                .persistentFolder = (data / "persistent").string(),
                                                .cacheFolder = (data / "cache").string(),
                                                .clock = std::make_shared<engine::ManualClock>()});
+  // The framework starts once the first scene has loaded (that is Core's first use).
+  base::Subscription coreStartup = Pellago::Core::InstallStartupHook(engine);
   std::printf("%s %s (%s)\n", engine::Application::productName().c_str(), engine::Application::version().c_str(),
               engine::Application::identifier().c_str());
   std::printf("content: %s\ndata:    %s\n", options.content.c_str(), data.string().c_str());
@@ -83,10 +92,17 @@ int Run(const HostOptions& options) {
     }
   }
 
-  // The game: its types, the fighter's appearance builder and the shipped game scene.
+  // The framework's and the game's types, the fighter's appearance builder and the shipped
+  // game scene, whose load starts the framework.
   base::RegisterBaseTypes();
+  Pellago::FilteredLogger::RegisterLoggingTypes();
+  Pellago::RegisterCoreTypes();
+  Pellago::RegisterJsonTypes();
+  Pellago::Privacy::RegisterPrivacyTypes();
+  Pellago::Firebase::RegisterAdapterTypes();
   RegisterCustomizationTypes();
   InstallAppearanceBuilder();
+  Pellago::Vessen::Application::AttachToEngine(engine);
   if (std::optional<std::string> game = engine::SceneFiles::Register("Scenes/Game")) engine::SceneManager::LoadScene(*game);
 
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
@@ -109,6 +125,7 @@ int Run(const HostOptions& options) {
   std::printf("engine log: %d errors, %d exceptions, %d warnings, %d messages\n", tally.Count(engine::LogType::Error),
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
+  engine.FirstSceneLoaded.Unsubscribe(coreStartup);
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 

@@ -9,7 +9,6 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "base/type_registry.h"
 #include "framework/logging/log.h"
 #include "framework/logging/register_types.h"
+#include "ratio_reporter.h"
 
 namespace Bench {
 
@@ -105,33 +105,9 @@ BENCHMARK(BM_Log_AcceptedDiscarded);
 BENCHMARK(BM_Spdlog_AcceptedNullSink);
 BENCHMARK(BM_Log_FilteredOut)->Threads(2);
 
-namespace {
-
-// Prints as usual and keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-  void PrintRatio(const char* what, const std::string& ours, const std::string& theirs) const {
-    auto a = times_.find(ours);
-    auto b = times_.find(theirs);
-    if (a == times_.end() || b == times_.end()) return;
-    std::printf("%-40s %8.2f ns / %8.2f ns = %.2f\n", what, a->second, b->second, a->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nRatio ours / spdlog (below 1: ours is faster)\n");
   reporter.PrintRatio("filtered-out call", "BM_Log_FilteredOut", "BM_Spdlog_FilteredOut");

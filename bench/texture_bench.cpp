@@ -1,27 +1,28 @@
-// Texture composition: the fighter's skin texture (a 1024-wide base and seven layers) and
-// clothing texture (four layers), composed by the texture processor, against two yardsticks
-// measured in the same run:
+// Texture composition: the fighter's skin texture (the base skin resized to 1024 wide and
+// seven layers) and clothing texture (four layers), composed by the texture processor from
+// the shipped content, against two yardsticks measured in the same run:
 //   - the reference processor, a plain per-pixel floating-point implementation of the same
 //     sampling and blend (checked first to agree within a few levels per channel);
 //   - a memory floor: a vectorised kernel that reads nine target-sized buffers and writes
 //     one, the cost of touching every target pixel once per step of the skin composition.
-// Also shown: a plain pixman composition of the same shape (every layer composited over the
-// whole target), and the skin composition with cold caches.
-//
-// The layers are synthetic, of realistic size: 256×256 art with a transparent margin
-// around a soft-edged shape, and a 1024×1024 opaque base.
+// Also shown: a plain pixman composition of the same shape (the base resized over the whole
+// target, then every layer composited over the whole target), and the skin composition with
+// cold caches.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/engine/graphics/image_conversion.h"
 #include "platform/engine/graphics/render_texture.h"
 #include "platform/engine/graphics/texture_2d.h"
 #include "platform/texproc/layer_step.h"
@@ -37,43 +38,20 @@ using texproc::LayerStep;
 using texproc::ResizeStep;
 using texproc::Step;
 
-constexpr int kBaseSize = 1024;
-constexpr int kLayerSize = 256;
+constexpr int kTargetWidth = 1024;
 
-std::unique_ptr<Texture2D> MakeBase() {
-  auto base = std::make_unique<Texture2D>(kBaseSize, kBaseSize);
-  std::vector<Color32> pixels(static_cast<std::size_t>(kBaseSize) * kBaseSize);
-  std::mt19937 random(7);
-  for (int y = 0; y < kBaseSize; ++y)
-    for (int x = 0; x < kBaseSize; ++x) {
-      auto noise = static_cast<std::uint8_t>(random() & 15);
-      pixels[static_cast<std::size_t>(y) * kBaseSize + x] = {static_cast<std::uint8_t>(180 + noise),
-                                                             static_cast<std::uint8_t>(120 + (x >> 4) % 32),
-                                                             static_cast<std::uint8_t>(90 + (y >> 4) % 32), 255};
-    }
-  base->SetPixels32(pixels);
-  return base;
-}
-
-// A rounded blob with a soft alpha edge, transparent for its outer 16 texels.
-std::unique_ptr<Texture2D> MakeLayer(unsigned seed) {
-  auto layer = std::make_unique<Texture2D>(kLayerSize, kLayerSize);
-  std::vector<Color32> pixels(static_cast<std::size_t>(kLayerSize) * kLayerSize);
-  std::mt19937 random(seed);
-  const double centre = kLayerSize / 2.0;
-  const double radius = kLayerSize / 2.0 - 20;
-  auto tint = static_cast<std::uint8_t>(random() & 255);
-  for (int y = 0; y < kLayerSize; ++y)
-    for (int x = 0; x < kLayerSize; ++x) {
-      double d = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
-      double coverage = std::clamp(radius - d, 0.0, 4.0) / 4.0;
-      if (x < 16 || y < 16 || x >= kLayerSize - 16 || y >= kLayerSize - 16) coverage = 0;
-      pixels[static_cast<std::size_t>(y) * kLayerSize + x] = {
-          tint, static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-          static_cast<std::uint8_t>(std::lround(coverage * 255))};
-    }
-  layer->SetPixels32(pixels);
-  return layer;
+// A shipped texture; the benchmark cannot run without its content.
+std::unique_ptr<Texture2D> Load(const std::string& path) {
+  const std::string file = std::string(ARENA_CONTENT_DIR) + "/" + path + ".png";
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto texture = std::make_unique<Texture2D>(1, 1);
+  std::string error;
+  if (!engine::ImageConversion::LoadImage(*texture, bytes, error)) {
+    std::fprintf(stderr, "cannot load %s: %s\n", file.c_str(), error.c_str());
+    std::exit(2);
+  }
+  return texture;
 }
 
 struct LayerSetting {
@@ -81,7 +59,16 @@ struct LayerSetting {
 };
 
 // The fighter's layer placements: eyes, hair, face, front, back, left arm, right arm; then
-// shirt, trousers, gloves, shoes.
+// shirt, trousers, gloves, shoes. The layers are shipped items with visible art in every
+// slot (no empty tattoo), so that every step draws.
+const char* const kSkinBase = "Textures/Skin/SkinLight";
+const char* const kSkinLayerFiles[] = {
+    "Textures/Eyes/EyesBrown",        "Textures/Hair/HairBlack",          "Textures/Face/FaceFreckles",
+    "Textures/TattooFront/TattooFrontDragon", "Textures/TattooBack/TattooBackTiger",
+    "Textures/TattooArmLeft/TattooArmLeftRose", "Textures/TattooArmRight/TattooArmRightSkull",
+};
+const char* const kClothingLayerFiles[] = {
+    "Textures/Top/TopTee", "Textures/Legs/PantsCamo", "Textures/Hands/GloveRed", "Textures/Feet/FeetBoots"};
 constexpr LayerSetting kSkinLayers[] = {
     {8, 8, 0, -4, 1}, {4, 16, -1, -15, 1}, {2, 2, 0, -1, 1}, {4, 2, -2, -1, 0.58f},
     {4, 2, -3, -1, 0.58f}, {4, 4, 0, -1, 0.58f}, {4, 4, 0, 0, 0.58f},
@@ -96,14 +83,13 @@ struct Composition {
   std::vector<LayerStep> layers;
   std::vector<const Step*> steps;
 
-  explicit Composition(std::span<const LayerSetting> settings, unsigned seed) {
+  Composition(std::span<const LayerSetting> settings, std::span<const char* const> files) {
     resize.mode = texproc::ResizeMode::ByPixelSize;
     resize.aspectRatio = texproc::AspectRatio::LockedByWidth;
-    resize.width = 1024;
-    resize.height = 1024;
+    resize.width = kTargetWidth;
     layers.resize(settings.size());
     for (std::size_t i = 0; i < settings.size(); ++i) {
-      textures.push_back(MakeLayer(seed + static_cast<unsigned>(i)));
+      textures.push_back(Load(files[i]));
       LayerStep& layer = layers[i];
       layer.texture = textures.back().get();
       layer.tiling = {settings[i].tx, settings[i].ty};
@@ -116,9 +102,10 @@ struct Composition {
 };
 
 struct Fixture {
-  std::unique_ptr<Texture2D> base = MakeBase();
-  Composition skin{kSkinLayers, 11};
-  Composition clothing{kClothingLayers, 31};
+  std::unique_ptr<Texture2D> base = Load(kSkinBase);
+  Composition skin{kSkinLayers, kSkinLayerFiles};
+  Composition clothing{kClothingLayers, kClothingLayerFiles};
+  int targetHeight() const { return kTargetWidth * base->height() / base->width(); }
 };
 
 Fixture& Shared() {
@@ -173,8 +160,9 @@ void BM_ClothingReference(benchmark::State& state) {
   }
 }
 
-// Plain pixman: a bilinear copy of the base, then every layer composited over the whole
-// target through its transform with edge padding, a solid mask for partial opacity.
+// Plain pixman: the base resized bilinearly over the whole target, then every layer
+// composited over the whole target through its transform with edge padding, a solid mask
+// for partial opacity.
 void BM_SkinPlainPixman(benchmark::State& state) {
   Fixture& f = Shared();
   std::vector<std::vector<std::uint32_t>> premultiplied;
@@ -186,24 +174,30 @@ void BM_SkinPlainPixman(benchmark::State& state) {
     }
     premultiplied.push_back(std::move(pixels));
   }
-  std::vector<std::uint32_t> target(static_cast<std::size_t>(kBaseSize) * kBaseSize);
+  const int width = kTargetWidth, height = f.targetHeight();
+  std::vector<std::uint32_t> target(static_cast<std::size_t>(width) * height);
   auto* base = const_cast<std::uint32_t*>(reinterpret_cast<const std::uint32_t*>(f.base->pixelData().data()));
-  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8b8g8r8, kBaseSize, kBaseSize, base, kBaseSize * 4);
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, kBaseSize, kBaseSize, target.data(), kBaseSize * 4);
+  const int bw = f.base->width(), bh = f.base->height();
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8b8g8r8, bw, bh, base, bw * 4);
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, width, height, target.data(), width * 4);
   pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  pixman_transform_t scale;
+  pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(bw) / width), pixman_double_to_fixed(double(bh) / height));
+  pixman_image_set_transform(src, &scale);
   std::vector<pixman_image_t*> layers;
   for (std::size_t i = 0; i < premultiplied.size(); ++i) {
-    pixman_image_t* layer =
-        pixman_image_create_bits(PIXMAN_a8b8g8r8, kLayerSize, kLayerSize, premultiplied[i].data(), kLayerSize * 4);
+    const int lw = f.skin.textures[i]->width(), lh = f.skin.textures[i]->height();
+    pixman_image_t* layer = pixman_image_create_bits(PIXMAN_a8b8g8r8, lw, lh, premultiplied[i].data(), lw * 4);
     pixman_image_set_filter(layer, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     pixman_image_set_repeat(layer, PIXMAN_REPEAT_PAD);
     const LayerSetting& s = kSkinLayers[i];
     pixman_transform_t t;
     std::memset(&t, 0, sizeof t);
-    t.matrix[0][0] = pixman_double_to_fixed(s.tx * kLayerSize / double(kBaseSize));
-    t.matrix[0][2] = pixman_double_to_fixed(s.ox * kLayerSize);
-    t.matrix[1][1] = pixman_double_to_fixed(s.ty * kLayerSize / double(kBaseSize));
-    t.matrix[1][2] = pixman_double_to_fixed(s.oy * kLayerSize);
+    t.matrix[0][0] = pixman_double_to_fixed(s.tx * lw / double(width));
+    t.matrix[0][2] = pixman_double_to_fixed(s.ox * lw);
+    t.matrix[1][1] = pixman_double_to_fixed(s.ty * lh / double(height));
+    t.matrix[1][2] = pixman_double_to_fixed(s.oy * lh);
     t.matrix[2][2] = pixman_fixed_1;
     pixman_image_set_transform(layer, &t);
     layers.push_back(layer);
@@ -211,10 +205,10 @@ void BM_SkinPlainPixman(benchmark::State& state) {
   pixman_color_t tattoo{0, 0, 0, static_cast<std::uint16_t>(148 * 257)};
   pixman_image_t* mask = pixman_image_create_solid_fill(&tattoo);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kBaseSize, kBaseSize);
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, width, height);
     for (std::size_t i = 0; i < layers.size(); ++i)
       pixman_image_composite32(PIXMAN_OP_OVER, layers[i], kSkinLayers[i].opacity < 1 ? mask : nullptr, dst, 0, 0, 0,
-                               0, 0, 0, kBaseSize, kBaseSize);
+                               0, 0, 0, width, height);
     benchmark::DoNotOptimize(target.data());
   }
   for (pixman_image_t* layer : layers) pixman_image_unref(layer);
@@ -225,7 +219,7 @@ void BM_SkinPlainPixman(benchmark::State& state) {
 
 // The floor: read nine target-sized buffers, write one.
 void BM_MemoryFloor(benchmark::State& state) {
-  constexpr std::size_t kPixels = static_cast<std::size_t>(kBaseSize) * kBaseSize;
+  const std::size_t kPixels = static_cast<std::size_t>(kTargetWidth) * Shared().targetHeight();
   std::vector<std::vector<std::uint32_t>> inputs(9, std::vector<std::uint32_t>(kPixels));
   for (std::size_t i = 0; i < inputs.size(); ++i)
     for (std::size_t p = 0; p < kPixels; ++p) inputs[i][p] = static_cast<std::uint32_t>(p * (i + 3));
@@ -268,7 +262,9 @@ class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times[run.run_name.function_name] = run.GetAdjustedRealTime();
+      // One figure per benchmark: the single run, or the median of repetitions.
+      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+        times[run.run_name.function_name] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;

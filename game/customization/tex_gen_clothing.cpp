@@ -5,11 +5,7 @@
 #include "game/customization/texture_layers.h"
 #include "platform/texproc/texture_processor.h"
 
-namespace {
-
-const engine::Texture* LayerOf(const ItemPtr& item) { return item != nullptr ? item->texObject.get() : nullptr; }
-
-}  // namespace
+using texture_layers::LayerOf;
 
 void TexGenClothing::Start() { Configure(); }
 

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+#include "game/customization/item_so.h"
 #include "platform/engine/graphics/render_texture.h"
 #include "platform/engine/graphics/texture.h"
 #include "platform/texproc/layer_step.h"
@@ -36,5 +37,8 @@ void ConfigureResize(texproc::ResizeStep& step);
 // Clamped wrapping, watermark blend, the given placement and opacity.
 void ConfigureLayer(texproc::LayerStep& step, texproc::Vector2 tiling, texproc::Vector2 offset,
                     float opacity = texproc::kDefaultOpacity);
+
+// The layer an item contributes: its texture, or none for an empty slot or an item without.
+inline const engine::Texture* LayerOf(const ItemPtr& item) { return item != nullptr ? item->texObject.get() : nullptr; }
 
 }  // namespace texture_layers

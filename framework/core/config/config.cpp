@@ -58,9 +58,7 @@ base::SharedObject Config::GetDeserializedPropertyTree(const base::ClassInfo& ty
       if (cached->second.tree.lock() == subtree && !cached->second.object.expired()) {
         if (base::SharedObject object = FromCache(cached->second, type); object.object) return object;
         Log::ErrorFormat(
-            "Requested property tree as type '{0}' is incompatible with instance cache (type '{1}'). This error might "
-            "be caused because an incorrect type or property tree key was selected for getting a deserialized "
-            "property tree from Config.",
+            "Requested property tree as type '{0}' is incompatible with instance cache (type '{1}'). This error might be caused because an incorrect type or property tree key was selected for getting a deserialized property tree from Config.",
             type.FullName(), cached->second.type->FullName());
       }
     }
@@ -98,8 +96,7 @@ base::SharedObject Config::Default(const base::ClassInfo& type, std::string_view
 
 void Config::LogMissingNodeKey(const std::string& typeName) const {
   Log::ErrorFormat(
-      "Unable to retrieve config node key for config node of type '{0}'. Please provide config node explicitly for "
-      "this type.",
+      "Unable to retrieve config node key for config node of type '{0}'. Please provide config node explicitly for this type.",
       typeName);
 }
 

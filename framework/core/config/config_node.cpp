@@ -9,6 +9,10 @@
 
 namespace Pellago {
 
+void ConfigNode::LogNotSetUp(std::string_view nodeName, std::string_view serviceName) {
+  Log::ErrorFormat(NotSetUpFormat, std::string(nodeName), std::string(serviceName));
+}
+
 std::string JsonConfigNode::Key() const {
   base::ObjectRef self = base::TypeRegistry::Instance().DynamicClassOf(this);
   if (!self || self.classInfo->Type() != std::type_index(typeid(*this))) return typeid(*this).name();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/event.h"
 #include "framework/core/google_sheets_cache.h"
@@ -71,6 +72,11 @@ class ConfigNode : public IDeserializationCallback {
   // The owner's way of saying that the content changed: raises UpdatedExternally.
   virtual void OnContentExternallyUpdated() { UpdatedExternally.Raise(); }
   virtual bool WantsExternalUpdates() const { return false; }
+
+  // How a service reports that its node is missing or incomplete before it returns without
+  // starting: "'<node>' is not set up. This is required for <service> to work."
+  static constexpr std::string_view NotSetUpFormat = "'{0}' is not set up. This is required for {1} to work.";
+  static void LogNotSetUp(std::string_view nodeName, std::string_view serviceName);
 };
 
 // A node whose stored values may need migrating.

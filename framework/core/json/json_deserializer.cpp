@@ -1,6 +1,8 @@
 #include "framework/core/json/json_deserializer.h"
 
+#include <charconv>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "framework/core/exceptions.h"
@@ -33,12 +35,17 @@ bool IsDecimalInteger(std::string_view text) {
   return true;
 }
 
-// Whether a leaf stands for JSON null: a parsed null, or the text "null" in a leaf set by
-// other code. A parsed *string* "null" is a string.
-bool IsNullLeaf(const PropertyTree::PropertyPtr& property) {
+// Whether a leaf sets a value of `type` empty: a parsed null, or the text "null". Only a
+// parsed *string* "null" read into a text stays the text, so that a string holding "null"
+// reads back as written.
+bool IsNullLeaf(const PropertyTree::PropertyPtr& property, const base::TypeDesc& type) {
   if (!property) return true;
-  if (const auto* json = dynamic_cast<const JsonProperty*>(property.get())) return json->ObjectType() == JsonObjectType::Null;
-  return property->Value() == "null";
+  const auto* json = dynamic_cast<const JsonProperty*>(property.get());
+  if (json != nullptr && json->ObjectType() == JsonObjectType::Null) return true;
+  if (property->Value() != "null") return false;
+  const bool text = type.kind == TypeKind::String ||
+                    (type.kind == TypeKind::Nullable && type.element->kind == TypeKind::String);
+  return !(text && json != nullptr && json->ObjectType() == JsonObjectType::String);
 }
 
 // Sets a value to its empty state: zero, false, empty text, no object, no elements.
@@ -73,6 +80,31 @@ const base::ClassInfo* FindEncodedType(std::string_view encoded) {
     }
   }
   return nullptr;
+}
+
+// Where each member of `tree` (leaves first, then child trees) goes in a list of `count`
+// elements: its index key when every key is a distinct index below `count`, else its place in
+// that order.
+std::vector<std::size_t> ElementSlots(const PropertyTree& tree, std::size_t count) {
+  std::vector<std::size_t> slots;
+  slots.reserve(count);
+  std::vector<bool> taken(count, false);
+  auto place = [&](const std::string& key) {
+    std::size_t slot = 0;
+    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), slot);
+    if (ec != std::errc() || end != key.data() + key.size() || key.empty() || slot >= count || taken[slot]) return false;
+    taken[slot] = true;
+    slots.push_back(slot);
+    return true;
+  };
+  bool byIndex = tree.HasSequentialLayout();
+  for (const auto& leaf : tree.Properties()) byIndex = byIndex && place(leaf.key);
+  for (const auto& child : tree.PropertyTrees()) byIndex = byIndex && place(child.key);
+  if (!byIndex) {
+    slots.clear();
+    for (std::size_t i = 0; i < count; ++i) slots.push_back(i);
+  }
+  return slots;
 }
 
 class Reader {
@@ -138,23 +170,24 @@ class Reader {
           return;
         }
         type.list->clear(value);
-        if (type.kind == TypeKind::Array) type.list->resize(value, tree->PropertyCount() + tree->PropertyTreeCount());
+        const std::size_t count = tree->PropertyCount() + tree->PropertyTreeCount();
+        type.list->resize(value, count);
+        // A parsed array keeps each element's position in its key, so elements go back to
+        // where they stood in the text even though the tree holds scalars and nested values
+        // apart. A tree built by code with other keys is read leaves first, then child trees.
+        const std::vector<std::size_t> slots = ElementSlots(*tree, count);
         std::size_t index = 0;
-        auto element = [&]() -> void* {
-          return type.kind == TypeKind::Array ? type.list->element(value, index) : type.list->append(value);
-        };
         for (const auto& leaf : tree->Properties()) {
-          SetFromLeaf(element(), *type.element, leaf.property, base::Format("array[{0}]", index));
-          ++index;
+          const std::size_t slot = slots[index++];
+          SetFromLeaf(type.list->element(value, slot), *type.element, leaf.property, base::Format("array[{0}]", slot));
         }
         for (const auto& child : tree->PropertyTrees()) {
-          void* target = element();
+          void* target = type.list->element(value, slots[index++]);
           if (child.tree) {
             ReadTree(target, *type.element, child.tree, name, depth + 1);
           } else {
             SetEmpty(target, *type.element);
           }
-          ++index;
         }
         return;
       }
@@ -184,19 +217,20 @@ class Reader {
   // Sets the value at `value` from a leaf's text.
   void SetFromLeaf(void* value, const base::TypeDesc& type, const PropertyTree::PropertyPtr& property,
                    std::string_view name) {
-    if (IsNullLeaf(property)) {
+    if (IsNullLeaf(property, type)) {
       SetEmpty(value, type);
       return;
     }
     const std::string& text = property->Value();
     if (type.scalar != nullptr) {
-      const std::optional<base::Value> parsed = JsonDeserializer::TryParseValueType(type, text);
-      if (!parsed || !type.scalar->set(value, *parsed)) LogParseFailure(name, text);
+      const std::optional<base::Value> parsed = JsonDeserializer::TryParseValueType(type, text, name);
+      if (parsed && !type.scalar->set(value, *parsed)) LogParseFailure(name, text);
       return;
     }
     if (type.kind == TypeKind::Nullable && type.element->scalar != nullptr) {
-      const std::optional<base::Value> parsed = JsonDeserializer::TryParseValueType(*type.element, text);
-      if (!parsed || !type.element->scalar->set(type.nullable->emplace(value), *parsed)) {
+      const std::optional<base::Value> parsed = JsonDeserializer::TryParseValueType(*type.element, text, name);
+      if (!parsed) return;
+      if (!type.element->scalar->set(type.nullable->emplace(value), *parsed)) {
         type.nullable->reset(value);
         LogParseFailure(name, text);
       }
@@ -378,6 +412,13 @@ std::optional<base::Value> JsonDeserializer::TryParseValueType(const base::TypeD
     }
     default: return std::nullopt;
   }
+}
+
+std::optional<base::Value> JsonDeserializer::TryParseValueType(const base::TypeDesc& type, std::string_view text,
+                                                               std::string_view fieldName) {
+  std::optional<base::Value> parsed = TryParseValueType(type, text);
+  if (!parsed) LogParseFailure(fieldName, text);
+  return parsed;
 }
 
 }  // namespace Pellago

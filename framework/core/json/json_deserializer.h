@@ -13,10 +13,11 @@
 //   dictionary            every leaf and then every child tree as an entry, the member name
 //                         parsed as the key type
 //   shared PropertyTree   the subtree itself
-// A leaf holding JSON null sets its field empty (zero, false, empty text, no object). Other
-// leaf texts are parsed for the field's type (TryParseValueType); a text that does not parse
-// logs "Can't parse and match type for field: {0} with value '{1}'" and leaves the field as
-// it was. An object implementing IDeserializationCallback hears of it once its fields are set.
+// A leaf holding JSON null or the text "null" sets its field empty (zero, false, empty text,
+// no object); only a quoted "null" read into a text field stays that text. Other leaf texts
+// are parsed for the field's type (TryParseValueType); a text that does not parse logs
+// "Can't parse and match type for field: {0} with value '{1}'" and leaves the field as it
+// was. An object implementing IDeserializationCallback hears of it once its fields are set.
 //
 // One read keeps the serialisable fields of every class it meets, with their name and alias
 // lookups, in its DeserializationArgs.
@@ -83,6 +84,10 @@ class JsonDeserializer {
   // member's exact name (flag enumerations also "A, B"); DateTime in the invariant forms.
   // Nothing when it does not parse (or `type` is no scalar).
   static std::optional<base::Value> TryParseValueType(const base::TypeDesc& type, std::string_view text);
+  // The same for the member `fieldName`; logs "Can't parse and match type for field: {0}
+  // with value '{1}'" (the field's name, the text) when the text does not parse.
+  static std::optional<base::Value> TryParseValueType(const base::TypeDesc& type, std::string_view text,
+                                                      std::string_view fieldName);
 };
 
 }  // namespace Pellago

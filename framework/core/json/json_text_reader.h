@@ -11,7 +11,7 @@
 // resolved into one scratch buffer that is reused for the whole read. Array elements are keyed
 // by their index, counted across scalars and nested containers alike.
 //
-// Positions in error messages are byte offsets into the UTF-8 text.
+// Positions and excerpts in error messages count UTF-16 units of the text, not bytes.
 //
 // The sink is a class with
 //   using Node = ...;                                   // a cheap handle, stable while reading
@@ -73,10 +73,8 @@ class JsonTextReader {
           } else if (c == '}' && state == State::kKeyOrClose) {
             ++p_;
             state = Close();
-          } else if (c == ':') {
-            FailNoKey();
           } else {
-            FailStructural(c);
+            FailUnexpected(c);
           }
           break;
 
@@ -137,10 +135,8 @@ class JsonTextReader {
           } else if ((c == ']' && array) || (c == '}' && !array)) {
             ++p_;
             state = Close();
-          } else if (c == ':') {
-            FailNoKey();
           } else {
-            FailStructural(c);
+            FailUnexpected(c);
           }
           break;
         }
@@ -236,13 +232,12 @@ class JsonTextReader {
       p_ += 2;
       const std::uint32_t low = ReadHex4();
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(buffer, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        base::AppendUtf8(buffer, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         return;
       }
       p_ = save;  // not a pair: the second escape is read on its own
     }
-    if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-    AppendUtf8(buffer, unit);
+    base::AppendUtf8(buffer, unit);
   }
 
   std::uint32_t ReadHex4() {
@@ -260,24 +255,6 @@ class JsonTextReader {
     if (available < 4) FailUnicode(std::string_view(p_, available));
     p_ += 4;
     return value;
-  }
-
-  static void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
   }
 
   // An unquoted value runs up to ',', '}' or ']' (or the end of the text); white space at its
@@ -307,18 +284,55 @@ class JsonTextReader {
 
   // ---- failures ---------------------------------------------------------------------------
 
-  std::size_t Position() const { return static_cast<std::size_t>(p_ - begin_); }
+  // Positions and excerpts count UTF-16 units, as the rest of the system counts text: a
+  // character outside the Basic Multilingual Plane is two, a byte that is not part of a
+  // well-formed UTF-8 character one. Only failures need them, so they walk the text again.
 
-  // Up to 30 bytes of the text, starting 10 before the position, kept on whole UTF-8
-  // characters so that the message stays valid text.
+  // The length in bytes of the character at `at`, and its width in UTF-16 units.
+  std::size_t CharacterAt(const char* at, std::size_t& units) const {
+    const auto lead = static_cast<unsigned char>(*at);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+    if (lead >= 0xF8) length = 1;
+    if (static_cast<std::size_t>(end_ - at) < length) length = 1;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(at[i]) & 0xC0) != 0x80) length = 1;
+    }
+    units = length == 4 ? 2 : 1;
+    return length;
+  }
+
+  std::size_t Position() const {
+    std::size_t units = 0;
+    for (const char* at = begin_; at < p_;) {
+      std::size_t width = 0;
+      at += CharacterAt(at, width);
+      units += width;
+    }
+    return units;
+  }
+
+  // Up to 30 units of the text, starting 10 before the position, cut at the end of the text;
+  // a character that straddles either edge is left out, so the excerpt stays valid UTF-8.
   std::string Excerpt() const {
-    const std::size_t size = static_cast<std::size_t>(end_ - begin_);
-    std::size_t from = Position() >= 10 ? Position() - 10 : 0;
-    std::size_t to = from + 30 < size ? from + 30 : size;
-    auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(begin_[i]) & 0xC0) == 0x80; };
-    while (from > 0 && from < size && continuation(from)) --from;
-    while (to < size && to > from && continuation(to)) --to;
-    return std::string(begin_ + from, to - from);
+    const std::size_t position = Position();
+    const std::size_t from = position >= 10 ? position - 10 : 0;
+    const std::size_t to = from + 30;
+    const char* start = nullptr;
+    const char* stop = end_;
+    std::size_t unit = 0;
+    for (const char* at = begin_; at < end_;) {
+      std::size_t width = 0;
+      const std::size_t length = CharacterAt(at, width);
+      if (start == nullptr && unit >= from) start = at;
+      if (unit + width > to) {
+        stop = at;
+        break;
+      }
+      unit += width;
+      at += length;
+    }
+    if (start == nullptr || start > stop) return std::string();
+    return std::string(start, static_cast<std::size_t>(stop - start));
   }
 
   [[noreturn]] void FailNoKey() const {
@@ -330,6 +344,13 @@ class JsonTextReader {
     throw InvalidJsonFormatException(base::Format(
         "JSON error at '{0}' '{2}': Read a '{1}' character, but because currently not parsing neither key, nor value, this is not allowed.",
         Position(), std::string(1, c), Excerpt()));
+  }
+
+  // A character that may not stand where it was read: a ':' has no key before it, anything
+  // else is out of place.
+  [[noreturn]] void FailUnexpected(char c) const {
+    if (c == ':') FailNoKey();
+    FailStructural(c);
   }
 
   [[noreturn]] void FailQuoteInUnquoted() const {

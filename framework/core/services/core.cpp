@@ -138,6 +138,12 @@ void Core::Initialize(std::function<void(bool)> callback) {
 void Core::Stop(bool shutDown, bool clearServiceInstances, std::function<void()> callback) {
   EnsureCreated();
   CoreState& state = State();
+  if (state.isDeinitializing) {
+    // One stop at a time; this one would otherwise clear the flags of the stop under way.
+    Log::Warning(CoreInitializer::AlreadyDeinitializingWarning);
+    if (callback) callback();
+    return;
+  }
   // A shut-down is one for its whole duration, WillDeinitialize included.
   if (shutDown) state.isShuttingDown = true;
   WillDeinitialize.Raise();

@@ -234,8 +234,7 @@ const base::ClassInfo* TypeConfigurableCoreServiceInitializer::ResolveServiceTyp
     const base::ClassInfo* type = ReflectionUtility::GetTypeIncludingFormerNames(*configured);
     if (type == nullptr) {
       Log::ErrorFormat(
-          "The reflected type {0} was not found in Assembly. This might have happened because of namespace change. "
-          "Please verify your 'Services Facade Config'",
+          "The reflected type {0} was not found in Assembly. This might have happened because of namespace change. Please verify your 'Services Facade Config'",
           *configured);
     }
     return type;
@@ -258,8 +257,7 @@ CoreInitializer::~CoreInitializer() { *self_ = nullptr; }
 void CoreInitializer::CheckCoreType(const CoreFacadeDescription& core) {
   if (core.FindProperty(kConfigTypeName) == nullptr) {
     throw InvalidOperationException(base::Format(
-        "Type '{0}' does not contain public static Config property and as such is not fit to be treated as 'Core' "
-        "class.",
+        "Type '{0}' does not contain public static Config property and as such is not fit to be treated as 'Core' class.",
         core.typeName));
   }
 }
@@ -301,8 +299,7 @@ void CoreInitializer::Initialize(std::shared_ptr<Pellago::Config> config, std::f
   }
   if (isInitializing_) {
     Log::Warning(
-        "Core is in process of initialization. Cannot Initialize it again until current initialization process "
-        "fails or until it's deinitialized.");
+        "Core is in process of initialization. Cannot Initialize it again until current initialization process fails or until it's deinitialized.");
     return;
   }
   isInitializing_ = true;
@@ -323,8 +320,7 @@ void CoreInitializer::Initialize(std::shared_ptr<Pellago::Config> config, std::f
           std::shared_ptr<IRemoteConfigHandler>(asHandler, static_cast<IRemoteConfigHandler*>(asHandler.get()));
       if (remoteConfigHandlerProperty_->set) remoteConfigHandlerProperty_->set({asHandler, handlerClass});
     } else {
-      Log::ErrorFormat("The reflected type {0} was not found in Assembly. This might have happened because of namespace "
-                       "change. Please verify your 'Services Facade Config'",
+      Log::ErrorFormat("The reflected type {0} was not found in Assembly. This might have happened because of namespace change. Please verify your 'Services Facade Config'",
                        facadeConfig_->remoteConfigHandlerTypeName);
     }
   }
@@ -368,8 +364,7 @@ void CoreInitializer::ContinueAfterRemoteConfig() {
     isInitializing_ = false;
     initializeCallback_ = nullptr;
     throw InvalidOperationException(
-        base::Format("Core initialization failed. Cyclic dependency between services found. Details can be found in "
-                     "inner exception:\n'{0}'",
+        base::Format("Core initialization failed. Cyclic dependency between services found. Details can be found in inner exception:\n'{0}'",
                      std::string(cycle.what())),
         std::current_exception());
   }
@@ -411,8 +406,7 @@ std::string CoreInitializer::CheckRequiredServices() const {
                           "' are not set up correctly.";
     if (!missing.empty()) message += "\nMissing required services: " + Join(missing, ", ");
     if (!redundant.empty()) message += "\nRedundant implementations found of required service types:" + redundant;
-    message += "\nCheck Service Facade Config Node, install missing services or remove redundant implementations of "
-               "services.";
+    message += "\nCheck Service Facade Config Node, install missing services or remove redundant implementations of services.";
     Log::Error(message);
     all += message;
   }
@@ -499,8 +493,7 @@ void CoreInitializer::Finish(bool result) {
 
 void CoreInitializer::Deinitialize(bool clearServiceInstances, std::function<void()> callback) {
   if (isDeinitializing_) {
-    Log::Warning("Core is being deinitialized. Cannot start another deinitialization process until current one is "
-                 "finished.");
+    Log::Warning(AlreadyDeinitializingWarning);
     if (callback) callback();
     return;
   }

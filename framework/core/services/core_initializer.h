@@ -123,6 +123,9 @@ class TypeConfigurableCoreServiceInitializer : public CoreServiceInitializer {
 
 class CoreInitializer {
  public:
+  static constexpr std::string_view AlreadyDeinitializingWarning =
+      "Core is being deinitialized. Cannot start another deinitialization process until current one is finished.";
+
   explicit CoreInitializer(CoreFacadeDescription core);
   ~CoreInitializer();
   CoreInitializer(const CoreInitializer&) = delete;

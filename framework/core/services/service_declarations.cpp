@@ -16,18 +16,4 @@ const base::ClassInfo* ServiceTypeReference::Resolve() const {
   return Utility::ReflectionUtility::GetTypeIncludingFormerNames(name_);
 }
 
-std::vector<std::string> RequiredServicesAttribute::RequiredServicesTypeNames() const {
-  std::vector<std::string> names;
-  names.reserve(types.size());
-  for (const auto& type : types) names.push_back(type.FullName());
-  return names;
-}
-
-std::vector<std::string> InitializeAfterServicesAttribute::ServicesTypeNames() const {
-  std::vector<std::string> names;
-  names.reserve(types.size());
-  for (const auto& type : types) names.push_back(type.FullName());
-  return names;
-}
-
 }  // namespace Pellago

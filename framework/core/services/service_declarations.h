@@ -64,33 +64,39 @@ struct ServiceTypeKeyAttribute {
   std::string DefaultType;
 };
 
-// On a service class: services that must exist, each matched by exactly one discovered
-// service, and that are started first.
-struct RequiredServicesAttribute {
+// A list of service types, the body of the two dependency declarations below; `Self` is the
+// declaration, so that each keeps its own type in the registry.
+template <class Self>
+struct ServiceTypeList {
   std::vector<ServiceTypeReference> types;
 
-  RequiredServicesAttribute(std::initializer_list<ServiceTypeReference> list) : types(list) {}
-  explicit RequiredServicesAttribute(std::vector<ServiceTypeReference> list) : types(std::move(list)) {}
+  ServiceTypeList(std::initializer_list<ServiceTypeReference> list) : types(list) {}
+  explicit ServiceTypeList(std::vector<ServiceTypeReference> list) : types(std::move(list)) {}
   template <class... T>
-  static RequiredServicesAttribute Of() {
-    return RequiredServicesAttribute(std::vector<ServiceTypeReference>{ServiceTypeReference::Of<T>()...});
+  static Self Of() {
+    return Self(std::vector<ServiceTypeReference>{ServiceTypeReference::Of<T>()...});
   }
 
-  std::vector<std::string> RequiredServicesTypeNames() const;
+  // The full names, in declaration order.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    names.reserve(types.size());
+    for (const auto& type : types) names.push_back(type.FullName());
+    return names;
+  }
+};
+
+// On a service class: services that must exist, each matched by exactly one discovered
+// service, and that are started first.
+struct RequiredServicesAttribute : ServiceTypeList<RequiredServicesAttribute> {
+  using ServiceTypeList::ServiceTypeList;
+  std::vector<std::string> RequiredServicesTypeNames() const { return Names(); }
 };
 
 // On a service class: services to start first when they exist (order only).
-struct InitializeAfterServicesAttribute {
-  std::vector<ServiceTypeReference> types;
-
-  InitializeAfterServicesAttribute(std::initializer_list<ServiceTypeReference> list) : types(list) {}
-  explicit InitializeAfterServicesAttribute(std::vector<ServiceTypeReference> list) : types(std::move(list)) {}
-  template <class... T>
-  static InitializeAfterServicesAttribute Of() {
-    return InitializeAfterServicesAttribute(std::vector<ServiceTypeReference>{ServiceTypeReference::Of<T>()...});
-  }
-
-  std::vector<std::string> ServicesTypeNames() const;
+struct InitializeAfterServicesAttribute : ServiceTypeList<InitializeAfterServicesAttribute> {
+  using ServiceTypeList::ServiceTypeList;
+  std::vector<std::string> ServicesTypeNames() const { return Names(); }
 };
 
 // On a service interface (or on a class that is its own identifying type): whether a failed

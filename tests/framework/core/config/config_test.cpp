@@ -219,5 +219,11 @@ TEST_F(ConfigTest, ASerializedNodeKeepsItsFreeFormDataAsText) {
   EXPECT_EQ(Pellago::Json::GetPropertyTreeFromJson(node->serializedGenericData)->GetPropertyValue("a"), "3");
 }
 
+TEST_F(ConfigTest, AServiceReportsItsMissingNodeInOneForm) {
+  Pellago::ConfigNode::LogNotSetUp("consent", "ConsentService");
+  EXPECT_EQ(log.Texts(engine::LogType::Error),
+            std::vector<std::string>{"'consent' is not set up. This is required for ConsentService to work."});
+}
+
 }  // namespace
 }  // namespace config_test

@@ -85,7 +85,7 @@ TEST_F(ConfigToolsTest, TheToolsVariantPrefersTheStreamingAssetsCopy) {
   WriteConfig(R"({"a": {"v": "resources"}})");
   EXPECT_EQ(ConfigTools::LoadConfigPreferringStreamingAssets(true)->GetPropertyTree()->GetPropertyValue("a/v"),
             "resources");
-  engine::testing::WriteFile(folder / "streaming" / "Core" / "config.json", R"({"a": {"v": "streaming"}})");
+  engine::testing::WriteFile(Content() / "StreamingAssets" / "Core" / "config.json", R"({"a": {"v": "streaming"}})");
   EXPECT_EQ(ConfigTools::LoadConfigPreferringStreamingAssets(true)->GetPropertyTree()->GetPropertyValue("a/v"),
             "streaming");
   EXPECT_EQ(ConfigTools::LoadConfig(true)->GetPropertyTree()->GetPropertyValue("a/v"), "resources")

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -216,6 +217,25 @@ TEST_F(JsonObjectTest, EveryKindOfFieldIsWrittenByItsDeclarations) {
   EXPECT_EQ(Errors()[0], "Type Tests.Color can't be used as a key in serialized dictionary!");
 }
 
+// Writing never fails: a value the writer cannot handle is logged and written as null, so the
+// document around it stays valid JSON.
+TEST_F(JsonObjectTest, UnsupportedValuesAreLoggedAndWrittenAsNull) {
+  struct Unregistered {
+    int x = 0;
+  };
+  struct Holder {
+    Unregistered unknown;
+    int n = 1;
+  };
+  Registry().Class<Holder>("Tests.Holder", "Tests").Field("unknown", &Holder::unknown).Field("n", &Holder::n);
+  const std::string text = Json::SerializeToString(Holder{});
+  EXPECT_EQ(text, R"({"unknown":null,"n":1})");
+  EXPECT_TRUE(Json::GetPropertyTreeFromJson(text));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_TRUE(Errors()[0].starts_with("Unable to parse object ")) << Errors()[0];
+  EXPECT_TRUE(Errors()[0].ends_with(" with key unknown")) << Errors()[0];
+}
+
 TEST_F(JsonObjectTest, ReadingSetsFieldsByNameOrAliasAndKeepsDefaultsForMissingKeys) {
   auto s = Json::DeserializeFromString<Settings>(
       R"({"enabled":"TRUE","color":"Blue","flags":"A, B","ext":5,"quoted":"6","quotedColor":1,"letter":"Z",)"
@@ -277,15 +297,29 @@ TEST_F(JsonObjectTest, WrittenObjectsReadBackEqual) {
   EXPECT_EQ(back->child->items, (std::vector<int>{1, 2, 3}));
 }
 
+// JSON null, or the text "null", sets a field empty; only a text field keeps a quoted "null".
 TEST_F(JsonObjectTest, NullSetsFieldsEmpty) {
-  auto s = Json::DeserializeFromString<Settings>(
-      R"({"child":null,"text":null,"ratio":null,"enabled":null,"maybe":null,"scores":null,"raw":null})");
+  for (const char* null : {"null", "\"null\""}) {
+    std::string text = R"({"child":N,"text":N,"ratio":N,"letter":N,"kept":N,"maybe":N,"scores":N,"raw":N})";
+    for (std::size_t at = text.find('N'); at != std::string::npos; at = text.find('N')) text.replace(at, 1, null);
+    auto s = Json::DeserializeFromString<Settings>(text);
+    ASSERT_TRUE(s) << text;
+    EXPECT_FALSE(s->child) << text;
+    EXPECT_EQ(s->text, null[0] == '"' ? "null" : "") << text;
+    EXPECT_EQ(s->ratio, 0.0) << text;
+    EXPECT_EQ(s->letter, u'\0') << text;
+    EXPECT_EQ(s->kept, 0) << text;
+    EXPECT_FALSE(s->maybe.has_value()) << text;
+  }
+  // A leaf set by code holds text only, so "null" there always means null.
+  auto tree = PropertyTree::Create();
+  tree->AddProperty("text", "null");
+  tree->AddProperty("child", "null");
+  auto s = Json::DeserializeFromPropertyTree<Settings>(tree);
   ASSERT_TRUE(s);
-  EXPECT_FALSE(s->child);
   EXPECT_EQ(s->text, "");
-  EXPECT_EQ(s->ratio, 0.0);
-  EXPECT_FALSE(s->maybe.has_value());
-  EXPECT_TRUE(Errors().empty());
+  EXPECT_FALSE(s->child);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
 TEST_F(JsonObjectTest, UnparsableValuesAreLoggedAndLeaveTheField) {
@@ -316,20 +350,68 @@ TEST_F(JsonObjectTest, UnparsableValuesAreLoggedAndLeaveTheField) {
 
 TEST_F(JsonObjectTest, TryParseValueType) {
   using Pellago::JsonDeserializer;
-  auto parse = [](const base::TypeDesc& type, std::string_view text) { return JsonDeserializer::TryParseValueType(type, text); };
-  EXPECT_EQ(parse(base::TypeOf<bool>(), "TRUE"), base::Value(true));
-  EXPECT_EQ(parse(base::TypeOf<bool>(), "fAlSe"), base::Value(false));
-  EXPECT_FALSE(parse(base::TypeOf<bool>(), "1"));
-  EXPECT_EQ(parse(base::TypeOf<int>(), "-12"), base::Value(std::int64_t{-12}));
-  EXPECT_FALSE(parse(base::TypeOf<std::uint8_t>(), "256"));
-  EXPECT_EQ(parse(base::TypeOf<float>(), "0.58"), base::Value(static_cast<double>(0.58f)));
-  EXPECT_EQ(parse(base::TypeOf<char16_t>(), "5"), base::Value(std::string("5")));
-  EXPECT_EQ(parse(base::TypeOf<char16_t>(), "65"), base::Value(std::uint64_t{65}));
-  EXPECT_EQ(parse(base::TypeOf<Color>(), "2"), base::Value(std::int64_t{2}));
-  EXPECT_EQ(parse(base::TypeOf<Color>(), "Green"), base::Value(std::int64_t{1}));
-  EXPECT_FALSE(parse(base::TypeOf<Color>(), "green"));
-  EXPECT_FALSE(parse(base::TypeOf<Color>(), "Red, Green"));  // not a flags enumeration
-  EXPECT_EQ(parse(base::TypeOf<std::string>(), " as is "), base::Value(std::string(" as is ")));
+  const base::TypeDesc& boolean = base::TypeOf<bool>();
+  const base::TypeDesc& color = base::TypeOf<Color>();
+  struct Case {
+    const base::TypeDesc* type;
+    const char* text;
+    std::optional<base::Value> expected;
+  } cases[] = {
+      {&base::TypeOf<std::string>(), " as is ", base::Value(std::string(" as is "))},
+      {&boolean, "TRUE", base::Value(true)},
+      {&boolean, "fAlSe", base::Value(false)},
+      {&boolean, "1", std::nullopt},
+      {&boolean, "", std::nullopt},
+      {&base::TypeOf<int>(), "-12", base::Value(std::int64_t{-12})},
+      {&base::TypeOf<int>(), "1.5", std::nullopt},
+      {&base::TypeOf<std::uint8_t>(), "255", base::Value(std::uint64_t{255})},
+      {&base::TypeOf<std::uint8_t>(), "256", std::nullopt},
+      {&base::TypeOf<std::int64_t>(), "-9223372036854775808", base::Value(std::numeric_limits<std::int64_t>::min())},
+      {&base::TypeOf<float>(), "0.58", base::Value(static_cast<double>(0.58f))},
+      {&base::TypeOf<double>(), "-2.5e3", base::Value(-2500.0)},
+      {&base::TypeOf<char16_t>(), "5", base::Value(std::string("5"))},
+      {&base::TypeOf<char16_t>(), "\u00e9", base::Value(std::string("\u00e9"))},
+      {&base::TypeOf<char16_t>(), "\U0001F600", std::nullopt},  // two UTF-16 units
+      {&base::TypeOf<char16_t>(), "65", base::Value(std::uint64_t{65})},
+      {&base::TypeOf<char16_t>(), "-1", std::nullopt},
+      {&color, "2", base::Value(std::int64_t{2})},
+      {&color, "Green", base::Value(std::int64_t{1})},
+      {&color, "green", std::nullopt},
+      {&color, "Red, Green", std::nullopt},  // not a flags enumeration
+      {&base::TypeOf<Flags>(), "A, B", base::Value(std::int64_t{3})},
+      {&base::TypeOf<base::DateTime>(), "2024-02-29T13:05:09",
+       base::Value(*base::DateTime::FromParts(2024, 2, 29, 13, 5, 9))},
+      {&base::TypeOf<base::DateTime>(), "2024-02-30T00:00:00", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JsonDeserializer::TryParseValueType(*c.type, c.text), c.expected) << c.text;
+  }
+  EXPECT_TRUE(Errors().empty());
+
+  // Named for a field, a failure is logged with the field and the text.
+  EXPECT_FALSE(JsonDeserializer::TryParseValueType(color, "Purple", "tint"));
+  EXPECT_TRUE(JsonDeserializer::TryParseValueType(color, "Blue", "tint"));
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Can't parse and match type for field: tint with value 'Purple'"}));
+}
+
+// One read works out each class's fields once, however many objects of it the tree holds.
+TEST_F(JsonObjectTest, OneReadKeepsTheFieldsOfEveryClassItMeets) {
+  auto tree = Json::GetPropertyTreeFromJson(R"({"child":{"count":1},"grid":[[1]]})");
+  Pellago::DeserializationArgs args;
+  base::SharedObject first = Pellago::JsonDeserializer::DeserializeFromPropertyTree(Registry().FindClass<Settings>(), tree, args);
+  ASSERT_TRUE(first.object);
+  EXPECT_EQ(args.fieldCache.size(), 2u);
+  ASSERT_TRUE(args.fieldCache.contains(Registry().FindClass<Item>()));
+  const Pellago::DeserializationArgs::ClassFields& itemFields = args.fieldCache.at(Registry().FindClass<Item>());
+  EXPECT_EQ(itemFields.fields.size(), 4u);
+  EXPECT_EQ(itemFields.byName.at("baseValue")->name, "baseValue");
+  EXPECT_EQ(Pellago::JsonDeserializer::GetFieldForKey(*Registry().FindClass<Settings>(), "ext", args)->name, "internalName");
+  EXPECT_EQ(Pellago::JsonDeserializer::GetFieldForKey(*Registry().FindClass<Settings>(), "hidden", args), nullptr);
+
+  const auto* cached = &itemFields;
+  Pellago::JsonDeserializer::DeserializeFromPropertyTree(Registry().FindClass<Settings>(), tree, args);
+  EXPECT_EQ(args.fieldCache.size(), 2u);
+  EXPECT_EQ(&args.fieldCache.at(Registry().FindClass<Item>()), cached);
 }
 
 TEST_F(JsonObjectTest, InstanceTypeIsEncodedForAbstractDeclarationsAndUsedWhenReading) {
@@ -385,6 +467,28 @@ TEST_F(JsonObjectTest, CustomSerializationAndTheAfterReadingCallback) {
   EXPECT_EQ(node->total, 6);  // inner objects are complete before the outer one hears of it
   EXPECT_EQ(node->callbacks, 1);
   EXPECT_EQ(node->next->callbacks, 1);
+}
+
+// A patch read into an object in use sets only the fields it names.
+TEST_F(JsonObjectTest, ReadingIntoAnExistingObjectKeepsWhatTheTreeDoesNotName) {
+  Item item;
+  item.count = 5;
+  item.name = "kept";
+  Pellago::DeserializationArgs args;
+  Pellago::JsonDeserializer::DeserializeInto(base::ObjectRef{&item, Registry().FindClass<Item>()},
+                                             Json::GetPropertyTreeFromJson(R"({"baseValue":9,"items":[4]})"), args);
+  EXPECT_EQ(item.count, 5);
+  EXPECT_EQ(item.name, "kept");
+  EXPECT_EQ(item.baseValue, 9);
+  EXPECT_EQ(item.items, (std::vector<int>{4}));
+
+  auto node = std::make_shared<Node>();
+  node->next = std::make_shared<Node>();
+  node->next->total = 2;
+  Pellago::JsonDeserializer::DeserializeInto(base::ObjectRef{node.get(), Registry().FindClass<Node>()},
+                                             Json::GetPropertyTreeFromJson(R"({"value":1})"), args);
+  EXPECT_EQ(node->total, 3);  // the callback runs for a patch too
+  EXPECT_EQ(node->callbacks, 1);
 }
 
 TEST_F(JsonObjectTest, EmptyTextGivesADefaultObject) {
@@ -470,7 +574,37 @@ TEST_F(JsonObjectTest, DeepObjectsAndCyclesDoNotExhaustTheStack) {
   std::vector<PropertyTree::TreePtr> nodes{PropertyTree::Create()};
   for (int i = 1; i < kLength; ++i) nodes.push_back(nodes.back()->AddPropertyTree("next"));
   EXPECT_THROW(Json::DeserializeFromPropertyTree<Node>(nodes.front()), Pellago::InvalidJsonFormatException);
-  for (auto& node : nodes) node->Clear();
+}
+
+// Documents at the nesting limit are read and written, and a tree built far deeper is
+// released, on a thread with a 1 MB stack (what Android gives worker threads); each level of
+// the object reader takes well under a kilobyte of it in an optimised build. Sanitizer builds
+// make every frame several times larger, so they get more.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t kWorkerStackBytes = 4 * 1024 * 1024;
+#else
+constexpr std::size_t kWorkerStackBytes = 1024 * 1024;
+#endif
+
+TEST_F(JsonObjectTest, DeepDocumentsFitASmallThreadStack) {
+  const int depth = Json::MaxNestingDepth - 1;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += R"({"value":1,"next":)";
+  text += "null" + std::string(depth, '}');
+  std::string written;
+  std::shared_ptr<Node> node;
+  json_test::RunOnSmallStack(kWorkerStackBytes, [&] {
+    node = Json::DeserializeFromString<Node>(text);
+    if (node) written = Json::SerializeToString(*node);
+    std::vector<PropertyTree::TreePtr> nodes{PropertyTree::Create()};
+    for (int i = 1; i < 100000; ++i) nodes.push_back(nodes.back()->AddPropertyTree("next"));
+    nodes.resize(1);
+    nodes.clear();
+  });
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->total, depth);
+  EXPECT_EQ(written, text);
+  while (node) node = std::move(node->next);
 }
 
 TEST_F(JsonObjectTest, SerializableFieldSelection) {

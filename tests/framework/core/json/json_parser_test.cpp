@@ -145,6 +145,17 @@ TEST_F(JsonParserTest, StructuralErrorsNamePositionAndExcerpt) {
   for (const Case& c : cases) EXPECT_EQ(ParseError(c.text), c.message) << c.text;
 }
 
+// Positions and excerpts count UTF-16 units: U+00E9 is one (two bytes), U+1F600 two (four
+// bytes). A character cut by the excerpt's edge is left out rather than split.
+TEST_F(JsonParserTest, ErrorPositionsCountUtf16Units) {
+  EXPECT_EQ(ParseError("{\"\u00e9\U0001F600\": 1, : 2}"),
+            "JSON error at '11' '\"\u00e9\U0001F600\": 1, : 2}': Read a ':' character, but there is no key before it.");
+  EXPECT_EQ(ParseError("{\"a\U0001F600bcdef\":1,:2}"),
+            "JSON error at '14' 'bcdef\":1,:2}': Read a ':' character, but there is no key before it.");
+  // A byte that is no UTF-8 counts as one unit.
+  EXPECT_EQ(ParseError("{\"\xFF\":1,:2}"), "JSON error at '7' '{\"\xFF\":1,:2}': Read a ':' character, but there is no key before it.");
+}
+
 TEST_F(JsonParserTest, ExcerptStartsTenBeforeThePositionAndHoldsThirtyCharacters) {
   const std::string text = R"({"abcdefghijklmnopqrstuvwxyz": 1, "0123456789": 2, : 3, "tail": "ABCDEFGHIJKLMNOPQRSTUVWXYZ"})";
   const std::size_t position = text.find(": 3");

@@ -86,8 +86,10 @@ TEST_F(JsonWriterTest, DeepTreesAreWrittenWithoutRecursion) {
   for (int i = 1; i < kDepth; ++i) nodes.push_back(nodes.back()->AddPropertyTree("0", true));
   const std::string text = Json::GetJsonFromPropertyTree(*nodes.front());
   EXPECT_EQ(text, std::string(kDepth, '[') + std::string(kDepth, ']'));
-  // Take the tree apart from the top so that releasing it does not recurse either.
-  for (auto& node : nodes) node->Clear();
+  // Releasing it does not recurse either. The other handles go first (each node is still held
+  // by its parent), then the root takes the whole chain apart alone.
+  nodes.resize(1);
+  nodes.clear();
 }
 
 TEST_F(JsonWriterTest, PrettyPrintLaysOutCompactText) {

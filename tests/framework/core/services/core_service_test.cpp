@@ -94,8 +94,23 @@ TEST_F(ServiceKindsTest, ACompletionAfterTheServiceIsGoneDoesNothing) {
     service.Initialize();
     start = service.start;
   }
-  start(true);  // must not touch the destroyed service
-  SUCCEED();
+  // Must not touch the destroyed service (the address sanitizer build sees any access).
+  EXPECT_NO_THROW(start(true));
+}
+
+TEST_F(ServiceKindsTest, DependencyListsNameTypesByFullName) {
+  struct Unregistered {};
+  const Pellago::RequiredServicesAttribute required{"Tests.ByName", "Tests.Counter"};
+  EXPECT_EQ(required.RequiredServicesTypeNames(), (std::vector<std::string>{"Tests.ByName", "Tests.Counter"}));
+  EXPECT_EQ(required.types[1].Resolve(), base::TypeRegistry::Instance().FindClass<Counter>());
+  EXPECT_EQ(required.types[0].Resolve(), nullptr);
+
+  const auto after = Pellago::InitializeAfterServicesAttribute::Of<Later, Counter, Unregistered>();
+  const std::vector<std::string> names = after.ServicesTypeNames();
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "Tests.Later");
+  EXPECT_EQ(names[1], "Tests.Counter");
+  EXPECT_EQ(after.types[2].Resolve(), nullptr) << "an unregistered type matches no service";
 }
 
 // ---------------------------------------------------------------------------------------

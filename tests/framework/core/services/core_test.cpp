@@ -210,11 +210,19 @@ TEST_F(ServicesTest, ASecondStopWhileStoppingLogsAndReturnsAtOnce) {
   bool second = false;
   Core::Initializer().Deinitialize(true, [&] { second = true; });
   EXPECT_TRUE(second);
+  bool third = false;
+  Core::ShutDown(true, [&] { third = true; });
+  EXPECT_TRUE(third);
+  EXPECT_TRUE(Core::IsDeinitializing()) << "the first stop is still under way";
+  EXPECT_FALSE(Core::IsShuttingDown());
+  EXPECT_EQ(std::count(TheJournal().begin(), TheJournal().end(), "Core.WillDeinitialize"), 1);
   EXPECT_TRUE(Logged(log,
                      "Core is being deinitialized. Cannot start another deinitialization process until current one is "
                      "finished."));
   AsyncService<1>::last->CompleteStop();
   EXPECT_FALSE(Core::IsInitialized());
+  EXPECT_FALSE(Core::IsDeinitializing());
+  EXPECT_EQ(std::count(TheJournal().begin(), TheJournal().end(), "Core.Deinitialized"), 1);
 }
 
 TEST_F(ServicesTest, AfterAStopTheNextStartCreatesEverythingAnew) {

@@ -125,14 +125,10 @@ class ServicesTest : public ::testing::Test {
     Pellago::Utility::ThreadUtility::ResetForTests();
     Pellago::Utility::ThreadUtility::SetMainThreadId();
     clock = std::make_shared<engine::ManualClock>();
-    engine = std::make_unique<engine::Engine>(engine::EngineSettings{.contentFolder = Content().string(), .persistentFolder = Persistent().string(), .clock = clock});
-    engine::Resources::SetRoot(Content());
-    engine::ApplicationSettings settings;
-    settings.persistentDataPath = Persistent().string();
-    settings.temporaryCachePath = (folder / "cache").string();
-    settings.streamingAssetsPath = (folder / "streaming").string();
-    engine::Application::Configure(settings);
-    engine::PlayerPrefs::Open(Persistent() / std::string(engine::kPlayerPrefsFileName));
+    // The engine sets up the resources root, the application's folders (streaming assets
+    // under the content folder) and the preference store in the persistent folder.
+    engine = std::make_unique<engine::Engine>(
+        engine::EngineSettings{Content().string(), Persistent().string(), (folder / "cache").string(), clock});
     TheJournal().clear();
     subscriptions.push_back({&Pellago::Core::WillInitialize, Pellago::Core::WillInitialize.Subscribe([] {
                                TheJournal().push_back("Core.WillInitialize");
@@ -157,9 +153,7 @@ class ServicesTest : public ::testing::Test {
     Pellago::Core::ResetForTests();
     Pellago::FilteredLoggerConfigurator::LoggerConfiguratorOutputLoader::SetNode(nullptr);
     Pellago::Exceptions::SetThrowExceptions(true);
-    engine::PlayerPrefs::Close();
     engine.reset();
-    engine::Application::Reset();
     Pellago::Utility::ThreadUtility::ResetForTests();
   }
 
