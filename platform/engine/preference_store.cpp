@@ -81,7 +81,13 @@ bool IsDamage(int code) {
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+// Built up in place: GCC 12 at -O3 reports a false -Wrestrict for "'" + std::string.
+std::string Quote(const fs::path& path) {
+  std::string quoted = "'";
+  quoted += path.string();
+  quoted += '\'';
+  return quoted;
+}
 
 fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
   fs::path out = path;

@@ -1,0 +1,476 @@
+// Index:
+//   [SECTION] Pixel helpers   premultiplying, un-premultiplying, image facts
+//   [SECTION] Placement       splitting a layer's transform into pixman-sized pieces
+//   [SECTION] Passes          resize, layer and the pass driver
+//   [SECTION] Targets         creating and replacing render targets, caches
+#include "platform/texproc/texture_processor.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/engine/debug.h"
+
+namespace texproc {
+
+// Pixels are bytes r, g, b, a; on a little-endian machine pixman reads that as a8b8g8r8.
+static_assert(std::endian::native == std::endian::little, "pixel layout assumes a little-endian machine");
+constexpr pixman_format_code_t kPixmanFormat = PIXMAN_a8b8g8r8;
+
+// Keeps cached premultiplied copies up to this many bytes (least recently used go first).
+constexpr std::size_t kCacheBudgetBytes = 64u << 20;
+
+// pixman works in 16.16 fixed point (±32768 texels). A layer is cut into pieces whose
+// coordinates stay well inside that; a transform that stretches more than this many texels
+// over one target pixel is rejected rather than cut into single pixels.
+constexpr double kMaxTexelsPerPixel = 8192;
+constexpr double kMaxPieceSpan = 8192;
+
+struct TextureProcessor::CachedImage {
+  int width = 0;
+  int height = 0;
+  bool opaque = false;             // every alpha is 255
+  bool transparent = false;        // every alpha is 0
+  bool transparentBorder = false;  // the outermost rows and columns are all alpha 0
+  // Premultiplied pixels; empty for an opaque image, whose own pixels are already
+  // premultiplied and are used in place.
+  std::vector<std::uint32_t> premultiplied;
+  std::uint64_t lastPass = 0;
+
+  const std::uint32_t* Pixels(const engine::Texture& texture) const {
+    return premultiplied.empty() ? reinterpret_cast<const std::uint32_t*>(texture.pixelData().data())
+                                 : premultiplied.data();
+  }
+};
+
+namespace {
+
+// [SECTION] Pixel helpers
+
+// x · a / 255, rounded, exact for all 8-bit inputs.
+inline std::uint32_t MulDiv255(std::uint32_t x, std::uint32_t a) {
+  std::uint32_t t = x * a + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+inline std::uint32_t Premultiply(std::uint32_t p) {
+  std::uint32_t a = p >> 24;
+  std::uint32_t r = MulDiv255(p & 0xFF, a);
+  std::uint32_t g = MulDiv255((p >> 8) & 0xFF, a);
+  std::uint32_t b = MulDiv255((p >> 16) & 0xFF, a);
+  return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+void Unpremultiply(std::uint32_t* pixels, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t p = pixels[i];
+    std::uint32_t a = p >> 24;
+    if (a == 255) continue;
+    if (a == 0) {
+      pixels[i] = 0;
+      continue;
+    }
+    auto channel = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+    pixels[i] = channel(p & 0xFF) | (channel((p >> 8) & 0xFF) << 8) | (channel((p >> 16) & 0xFF) << 16) | (a << 24);
+  }
+}
+
+bool BorderIsTransparent(const std::uint32_t* p, int w, int h) {
+  auto clear = [](std::uint32_t v) { return (v >> 24) == 0; };
+  for (int x = 0; x < w; ++x)
+    if (!clear(p[x]) || !clear(p[static_cast<std::size_t>(h - 1) * w + x])) return false;
+  for (int y = 0; y < h; ++y)
+    if (!clear(p[static_cast<std::size_t>(y) * w]) || !clear(p[static_cast<std::size_t>(y) * w + w - 1])) return false;
+  return true;
+}
+
+class PixmanImage {
+ public:
+  explicit PixmanImage(pixman_image_t* image) : image_(image) {}
+  ~PixmanImage() {
+    if (image_ != nullptr) pixman_image_unref(image_);
+  }
+  PixmanImage(const PixmanImage&) = delete;
+  PixmanImage& operator=(const PixmanImage&) = delete;
+  pixman_image_t* get() const { return image_; }
+
+ private:
+  pixman_image_t* image_;
+};
+
+PixmanImage WrapBits(const std::uint32_t* pixels, int width, int height) {
+  // pixman takes a non-const pointer for every image; it never writes to a source or mask.
+  return PixmanImage(pixman_image_create_bits(kPixmanFormat, width, height, const_cast<std::uint32_t*>(pixels),
+                                              width * 4));
+}
+
+pixman_fixed_t ToFixed(double v) { return static_cast<pixman_fixed_t>(std::lround(v * 65536.0)); }
+
+// [SECTION] Placement
+//
+// Along one axis, target pixel X samples the layer at texel coordinate
+// S(X) = slope · (X + 0.5) + origin. A piece is a run of target pixels drawn with one
+// pixman transform; its local coordinate starts at 0, so the transform's translation is the
+// coordinate at the piece's start and stays small.
+
+enum class Zone { Below, Inside, Above };
+
+struct Piece {
+  int start = 0;
+  int end = 0;
+  double slope = 0;   // texels per target pixel
+  double origin = 0;  // S at local coordinate 0 (half a pixel before the first centre)
+  bool inside = true; // samples interior texels (false: only edge texels)
+};
+
+// Clamped wrapping: pixels whose samples lie more than a texel outside the layer see only
+// its edge texels, so they form runs with a constant coordinate (slope 0, the edge texel's
+// centre, where bilinear filtering returns that texel exactly). The run in between keeps
+// the real transform; near its ends pixman's own edge padding does the clamping.
+std::vector<Piece> PlanClamped(double slope, double offset, int texels, int pixels) {
+  const double low = -0.5;
+  const double high = texels + 0.5;
+  auto zone = [&](int x) {
+    double s = slope * (x + 0.5) + offset;
+    return s <= low ? Zone::Below : s >= high ? Zone::Above : Zone::Inside;
+  };
+  std::vector<Piece> pieces;
+  int x = 0;
+  while (x < pixels) {
+    Zone z = zone(x);
+    int end = x + 1;
+    while (end < pixels && zone(end) == z) ++end;
+    Piece piece{x, end, 0, 0, z == Zone::Inside};
+    if (z == Zone::Inside) {
+      piece.slope = slope;
+      piece.origin = slope * x + offset;
+    } else {
+      piece.origin = z == Zone::Below ? 0.5 : texels - 0.5;
+    }
+    pieces.push_back(piece);
+    x = end;
+  }
+  return pieces;
+}
+
+// Repeated or mirrored wrapping is periodic: each piece's start coordinate is reduced to
+// one period, and pieces are short enough that their coordinates stay in range.
+std::vector<Piece> PlanPeriodic(double slope, double offset, int texels, int pixels, bool mirror) {
+  const double period = mirror ? 2.0 * texels : texels;
+  int length = slope == 0 ? pixels : std::max(1, static_cast<int>(kMaxPieceSpan / std::abs(slope)));
+  std::vector<Piece> pieces;
+  for (int x = 0; x < pixels; x += length) {
+    Piece piece{x, std::min(pixels, x + length), slope, 0, true};
+    double origin = std::fmod(slope * x + offset, period);
+    if (origin < 0) origin += period;
+    if (mirror && origin > texels) {
+      // Mirrored, coordinate s and 2·texels − s show the same texel: walk the other way.
+      piece.slope = -slope;
+      origin = period - origin;
+    }
+    piece.origin = origin;
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+std::vector<Piece> PlanAxis(double slope, double offset, int texels, int pixels, WrapMode wrap) {
+  switch (wrap) {
+    case WrapMode::Clamp:
+      return PlanClamped(slope, offset, texels, pixels);
+    case WrapMode::Repeat:
+      return PlanPeriodic(slope, offset, texels, pixels, false);
+    case WrapMode::Mirror:
+      return PlanPeriodic(slope, offset, texels, pixels, true);
+  }
+  return {};
+}
+
+pixman_repeat_t ToPixmanRepeat(WrapMode wrap) {
+  switch (wrap) {
+    case WrapMode::Clamp:
+      return PIXMAN_REPEAT_PAD;
+    case WrapMode::Repeat:
+      return PIXMAN_REPEAT_NORMAL;
+    case WrapMode::Mirror:
+      return PIXMAN_REPEAT_REFLECT;
+  }
+  return PIXMAN_REPEAT_PAD;
+}
+
+void SetAffine(pixman_image_t* image, double sx, double ox, double sy, double oy) {
+  pixman_transform_t t;
+  std::memset(&t, 0, sizeof t);
+  t.matrix[0][0] = ToFixed(sx);
+  t.matrix[0][2] = ToFixed(ox);
+  t.matrix[1][1] = ToFixed(sy);
+  t.matrix[1][2] = ToFixed(oy);
+  t.matrix[2][2] = pixman_fixed_1;
+  pixman_image_set_transform(image, &t);
+}
+
+}  // namespace
+
+// [SECTION] Passes
+
+struct TextureProcessor::Pass {
+  TextureProcessor& processor;
+
+  // Scales `src` (premultiplied) to `dst`'s size.
+  static void Scale(const std::uint32_t* src, ImageSize from, std::uint32_t* dst, ImageSize to) {
+    if (from == to) {
+      if (src != dst) std::memcpy(dst, src, static_cast<std::size_t>(to.width) * to.height * 4);
+      return;
+    }
+    PixmanImage source = WrapBits(src, from.width, from.height);
+    PixmanImage target = WrapBits(dst, to.width, to.height);
+    pixman_image_set_filter(source.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
+    SetAffine(source.get(), static_cast<double>(from.width) / to.width, 0,
+              static_cast<double>(from.height) / to.height, 0);
+    pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, 0, 0, 0, 0, 0, to.width,
+                             to.height);
+  }
+
+  // Draws one layer over `dst` (premultiplied, `size`). Returns false (and draws nothing)
+  // for a placement it cannot draw.
+  bool DrawLayer(const LayerStep& step, std::uint32_t* dst, ImageSize size) {
+    if (step.texture == nullptr) return true;
+    float opacity = std::isnan(step.opacity) ? 0.0f : std::clamp(step.opacity, 0.0f, 1.0f);
+    auto mask = static_cast<std::uint32_t>(std::lround(opacity * 255.0f));
+    if (mask == 0) return true;
+
+    const engine::Texture& texture = *step.texture;
+    const CachedImage& layer = processor.Prepare(texture);
+    if (layer.transparent) return true;
+
+    const double sx = static_cast<double>(step.tiling.x) * layer.width / size.width;
+    const double sy = static_cast<double>(step.tiling.y) * layer.height / size.height;
+    const double ox = static_cast<double>(step.offset.x) * layer.width;
+    const double oy = static_cast<double>(step.offset.y) * layer.height;
+    for (double v : {sx, sy, ox, oy})
+      if (!std::isfinite(v)) {
+        engine::Debug::LogWarning("texture layer skipped: tiling or offset is not a finite number");
+        return false;
+      }
+    if (std::abs(sx) > kMaxTexelsPerPixel || std::abs(sy) > kMaxTexelsPerPixel) {
+      engine::Debug::LogWarning("texture layer skipped: tiling is too large for the layer's size");
+      return false;
+    }
+
+    std::vector<Piece> columns = PlanAxis(sx, ox, layer.width, size.width, step.wrapMode);
+    std::vector<Piece> rows = PlanAxis(sy, oy, layer.height, size.height, step.wrapMode);
+    // Outside its rectangle a clamped layer shows only its edge texels; when those are all
+    // transparent there is nothing to draw there.
+    const bool onlyInside = step.wrapMode == WrapMode::Clamp && layer.transparentBorder;
+
+    PixmanImage source = WrapBits(layer.Pixels(texture), layer.width, layer.height);
+    PixmanImage target = WrapBits(dst, size.width, size.height);
+    pixman_image_set_filter(source.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(source.get(), ToPixmanRepeat(step.wrapMode));
+    std::optional<PixmanImage> solid;
+    if (mask < 255) {
+      pixman_color_t color{0, 0, 0, static_cast<std::uint16_t>(mask * 257)};
+      solid.emplace(pixman_image_create_solid_fill(&color));
+    }
+    pixman_image_t* maskImage = solid ? solid->get() : nullptr;
+
+    for (const Piece& row : rows) {
+      for (const Piece& column : columns) {
+        if (onlyInside && !(row.inside && column.inside)) continue;
+        SetAffine(source.get(), column.slope, column.origin, row.slope, row.origin);
+        pixman_image_composite32(PIXMAN_OP_OVER, source.get(), maskImage, target.get(), 0, 0, 0, 0, column.start,
+                                 row.start, column.end - column.start, row.end - row.start);
+      }
+    }
+    return true;
+  }
+};
+
+std::optional<ImageSize> TextureProcessor::OutputSize(ImageSize source, std::span<const Step* const> steps) {
+  ImageSize size = source;
+  for (const Step* step : steps) {
+    if (step == nullptr || !step->enabled || step->kind() != StepKind::Resize) continue;
+    size = static_cast<const ResizeStep*>(step)->TargetSize(size);
+    if (!engine::Texture::IsValidSize(size.width, size.height)) return std::nullopt;
+  }
+  return size;
+}
+
+bool TextureProcessor::Render(const engine::Texture& source, std::span<const Step* const> steps,
+                              engine::RenderTexture& target) {
+  std::optional<ImageSize> outSize = OutputSize({source.width(), source.height()}, steps);
+  if (!outSize) {
+    engine::Debug::LogWarning("texture processing failed: a resize step gives an invalid size");
+    return false;
+  }
+  if (outSize->width != target.width() || outSize->height != target.height()) {
+    engine::Debug::LogWarning("texture processing failed: the target does not have the result's size");
+    return false;
+  }
+  ++passCounter_;
+  Pass pass{*this};
+  if (scratch_.size() < 3) scratch_.resize(3);
+
+  const CachedImage& sourceInfo = Prepare(source);
+  const bool opaque = sourceInfo.opaque;
+  ImageSize curSize{source.width(), source.height()};
+  const std::uint32_t* cur = sourceInfo.Pixels(source);
+  int curScratch = -1;  // which scratch buffer holds the current image, if any
+  auto takeScratch = [&](int index, ImageSize size) {
+    auto& buffer = scratch_[static_cast<std::size_t>(index)];
+    buffer.resize(static_cast<std::size_t>(size.width) * size.height);
+    return buffer.data();
+  };
+  if (&source == &target) {
+    // Drawing into the source itself: work from a snapshot.
+    std::uint32_t* copy = takeScratch(2, curSize);
+    std::memcpy(copy, cur, static_cast<std::size_t>(curSize.width) * curSize.height * 4);
+    cur = copy;
+    curScratch = 2;
+  }
+
+  int lastResize = -1;
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    if (steps[i] != nullptr && steps[i]->enabled && steps[i]->kind() == StepKind::Resize) lastResize = static_cast<int>(i);
+
+  auto* out = reinterpret_cast<std::uint32_t*>(target.BeginWrite().data());
+  bool curIsTarget = false;
+  auto moveTo = [&](std::uint32_t* dst, int scratchIndex) {
+    std::memcpy(dst, cur, static_cast<std::size_t>(curSize.width) * curSize.height * 4);
+    cur = dst;
+    curScratch = scratchIndex;
+    curIsTarget = dst == out;
+  };
+
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step* step = steps[i];
+    if (step == nullptr || !step->enabled) continue;
+    if (step->kind() == StepKind::Resize) {
+      ImageSize next = static_cast<const ResizeStep*>(step)->TargetSize(curSize);
+      // The last resize writes straight into the target; earlier ones alternate between
+      // two scratch buffers.
+      int index = curScratch == 0 ? 1 : 0;
+      std::uint32_t* dst = static_cast<int>(i) == lastResize ? out : takeScratch(index, next);
+      Pass::Scale(cur, curSize, dst, next);
+      cur = dst;
+      curSize = next;
+      curIsTarget = dst == out;
+      curScratch = curIsTarget ? -1 : index;
+      continue;
+    }
+    const auto& layer = *static_cast<const LayerStep*>(step);
+    std::uint32_t* dst = nullptr;
+    if (static_cast<int>(i) > lastResize) {
+      if (!curIsTarget) moveTo(out, -1);
+      dst = out;
+    } else {
+      if (curScratch < 0) moveTo(takeScratch(0, curSize), 0);
+      dst = scratch_[static_cast<std::size_t>(curScratch)].data();
+    }
+    pass.DrawLayer(layer, dst, curSize);
+  }
+  if (!curIsTarget) moveTo(out, -1);
+  if (!opaque) Unpremultiply(out, static_cast<std::size_t>(curSize.width) * curSize.height);
+  return true;
+}
+
+// [SECTION] Targets
+
+TextureProcessor::TextureProcessor() = default;
+TextureProcessor::~TextureProcessor() = default;
+
+TextureProcessor& TextureProcessor::Shared() {
+  static TextureProcessor shared;
+  return shared;
+}
+
+bool TextureProcessor::Process(const engine::Texture& source, std::span<const Step* const> steps,
+                               std::shared_ptr<engine::RenderTexture>& target) {
+  std::optional<ImageSize> size = OutputSize({source.width(), source.height()}, steps);
+  if (!size) {
+    engine::Debug::LogWarning("texture processing failed: a resize step gives an invalid size");
+    return false;
+  }
+  if (target != nullptr && target->width() == size->width && target->height() == size->height)
+    return Render(source, steps, *target);
+
+  // The replaced target stays alive for whoever else holds it (a material showing it).
+  auto fresh = std::make_shared<engine::RenderTexture>(size->width, size->height);
+  fresh->Create();
+  if (!Render(source, steps, *fresh)) return false;
+  target = std::move(fresh);
+  return true;
+}
+
+const TextureProcessor::CachedImage& TextureProcessor::Prepare(const engine::Texture& texture) {
+  auto found = cache_.find(texture.contentVersion());
+  if (found != cache_.end()) {
+    found->second->lastPass = passCounter_;
+    return *found->second;
+  }
+  auto image = std::make_unique<CachedImage>();
+  image->width = texture.width();
+  image->height = texture.height();
+  image->lastPass = passCounter_;
+  const auto* pixels = reinterpret_cast<const std::uint32_t*>(texture.pixelData().data());
+  const std::size_t count = texture.pixelData().size();
+  std::uint32_t alphaAnd = 0xFF000000u, alphaOr = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    alphaAnd &= pixels[i];
+    alphaOr |= pixels[i];
+  }
+  image->opaque = (alphaAnd & 0xFF000000u) == 0xFF000000u;
+  image->transparent = (alphaOr & 0xFF000000u) == 0;
+  if (!image->opaque) {
+    image->premultiplied.resize(count);
+    for (std::size_t i = 0; i < count; ++i) image->premultiplied[i] = Premultiply(pixels[i]);
+  }
+  image->transparentBorder = BorderIsTransparent(pixels, image->width, image->height);
+  auto [it, inserted] = cache_.emplace(texture.contentVersion(), std::move(image));
+  EvictOverBudget();
+  return *it->second;
+}
+
+void TextureProcessor::EvictOverBudget() {
+  while (true) {
+    std::size_t bytes = 0;
+    auto oldest = cache_.end();
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+      bytes += it->second->premultiplied.size() * 4;
+      // Never evict what the running pass uses.
+      if (it->second->lastPass != passCounter_ &&
+          (oldest == cache_.end() || it->second->lastPass < oldest->second->lastPass))
+        oldest = it;
+    }
+    if (bytes <= kCacheBudgetBytes || oldest == cache_.end()) return;
+    cache_.erase(oldest);
+  }
+}
+
+void TextureProcessor::ReleaseResources(std::span<const Step* const> steps) {
+  if (steps.empty()) {
+    cache_.clear();
+    scratch_.clear();
+    scratch_.shrink_to_fit();
+    return;
+  }
+  for (const Step* step : steps) {
+    if (step == nullptr || step->kind() != StepKind::Layer) continue;
+    const auto* layer = static_cast<const LayerStep*>(step);
+    if (layer->texture != nullptr) cache_.erase(layer->texture->contentVersion());
+  }
+}
+
+std::size_t TextureProcessor::CachedBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [version, image] : cache_) bytes += image->premultiplied.size() * 4;
+  for (const auto& buffer : scratch_) bytes += buffer.capacity() * 4;
+  return bytes;
+}
+
+}  // namespace texproc
