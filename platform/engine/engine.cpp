@@ -19,6 +19,8 @@
 #include "base/main_thread_queue.h"
 #include "base/unhandled_exception.h"
 #include "platform/engine/engine_internal.h"
+#include "platform/engine/assets/assets.h"
+#include "platform/engine/resources.h"
 
 namespace engine {
 
@@ -56,12 +58,15 @@ Engine::Engine(EngineSettings settings) {
   base::MainThreadQueue::SetCurrent(impl_->queue.get());
   impl_->persistentScene = &impl_->NewScene("DontDestroyOnLoad");
   impl_->activeScene = &impl_->NewScene("");
+  if (!impl_->settings.contentFolder.empty()) Resources::SetRoot(impl_->settings.contentFolder);
 }
 
 Engine::~Engine() {
   impl_->Shutdown();
   g_engine = nullptr;
   impl_.reset();
+  // Loaded content may hold templates and handles of this engine's objects.
+  Assets::UnloadAll();
 }
 
 Engine* Engine::Current() { return g_engine; }

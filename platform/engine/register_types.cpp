@@ -1,0 +1,29 @@
+#include "platform/engine/register_types.h"
+
+#include "base/type_registry.h"
+#include "platform/engine/assets/object_fields.h"
+#include "platform/engine/assets/scriptable_object.h"
+#include "platform/engine/graphics/color.h"
+#include "platform/engine/transform.h"
+
+namespace engine {
+
+void RegisterEngineTypes() {
+  // Handle declarations live outside the registry and survive its resets.
+  DeclareRefType<GameObject>();
+  DeclareRefType<Transform>();
+  DeclareRefType<Component>();
+
+  base::TypeRegistry& registry = base::TypeRegistry::Instance();
+  if (!registry.MarkModuleRegistered("Engine")) return;
+  registry.Class<Color>("Engine.Color", "Engine")
+      .Field("r", &Color::r)
+      .Field("g", &Color::g)
+      .Field("b", &Color::b)
+      .Field("a", &Color::a);
+  // A bare ScriptableObject carries nothing worth authoring; data assets are of its
+  // derived classes.
+  registry.Class<ScriptableObject>("Engine.ScriptableObject", "Engine").Abstract();
+}
+
+}  // namespace engine
