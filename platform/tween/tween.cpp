@@ -184,9 +184,14 @@ void Tween::Goto(float local, bool overshoot) {
 }
 
 bool Tween::Advance(float seconds) {
+  // Frame steps add up with rounding error; within this of a boundary counts as on it, so
+  // that ten steps of 0.1 s end a one-second tween in the tenth frame.
+  constexpr float kSnap = 1e-5f;
   TweenPtr self = shared_from_this();
   elapsed_ += seconds;
-  if (elapsed_ < delay_) return true;
+  if (elapsed_ + kSnap < delay_) return true;
+  if (elapsed_ < delay_) elapsed_ = delay_;
+  if (elapsed_ + kSnap >= FullDuration()) elapsed_ = std::max(elapsed_, FullDuration());
   Goto(std::min(elapsed_, FullDuration()), false);
   if (killed_) return false;
   if (completed_) {

@@ -228,3 +228,22 @@ TEST_F(TweenTest, PlayingTweensSurviveASceneLoad) {
 
 }  // namespace
 }  // namespace tween
+
+namespace tween {
+namespace {
+
+TEST_F(TweenTest, FrameStepsThatAddUpWithRoundingErrorStillEndOnTime) {
+  auto t = ValueTo(1.0f, 1.0f);
+  t->SetDelay(0.7f);
+  bool done = false;
+  t->OnComplete([&] { done = true; });
+  t->Play();
+  for (int i = 0; i < 16; ++i) Tick(0.1);
+  EXPECT_FALSE(done);
+  Tick(0.1);
+  EXPECT_TRUE(done) << "0.7 s delay and 1 s run end with the seventeenth 0.1 s frame";
+  EXPECT_EQ(value, 1.0f);
+}
+
+}  // namespace
+}  // namespace tween
