@@ -102,6 +102,12 @@ TEST_F(UiTest, HitsFollowPivotScaleAndRotationAndAZeroScaleCoversNothing) {
   EXPECT_EQ(events().RaycastTop({590, 300, 0}), canvas);
   rt->SetLocalScale({0, 0, 0});
   EXPECT_EQ(events().RaycastTop({400, 301, 0}), canvas);
+
+  // A flattened parent (z scale 0, as selected tabs are) still lets its children be hit.
+  rt->SetLocalScale({1, 1, 1});
+  rt->SetLocalRotation(Quaternion::identity());
+  canvas->transform()->SetLocalScale({1, 1, 0});
+  EXPECT_EQ(events().RaycastTop({450, 300, 0}), e);
 }
 
 TEST_F(UiTest, EnterAndExitGoUpToTheSharedAncestorAndClicksBubbleToTheFirstHandler) {
