@@ -5,6 +5,8 @@
 #include "platform/engine/assets/scriptable_object.h"
 #include "platform/engine/graphics/color.h"
 #include "platform/engine/transform.h"
+#include "platform/engine/ui/register_ui_types.h"
+#include "platform/engine/vector3.h"
 
 namespace engine {
 
@@ -21,9 +23,14 @@ void RegisterEngineTypes() {
       .Field("g", &Color::g)
       .Field("b", &Color::b)
       .Field("a", &Color::a);
+  registry.Class<Vector3>("Engine.Vector3", "Engine")
+      .Field("x", &Vector3::x)
+      .Field("y", &Vector3::y)
+      .Field("z", &Vector3::z);
   // A bare ScriptableObject carries nothing worth authoring; data assets are of its
   // derived classes.
   registry.Class<ScriptableObject>("Engine.ScriptableObject", "Engine").Abstract();
+  RegisterUITypes();
 }
 
 }  // namespace engine
