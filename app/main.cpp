@@ -1,2 +1,102 @@
+// The host program: boots the engine on the content folder, runs the game for a number of
+// frames on a fixed 60-frames-per-second step and prints what happened.
+//
+// Frames run as fast as the machine allows: game time advances by exactly 1/60 s a frame,
+// so two runs with the same options do the same thing.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "options.h"
+#include "base/event.h"
+#include "platform/engine/application.h"
+#include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
-int main() { return 0; }
+#include "platform/engine/scene.h"
+#include "platform/engine/scene_manager.h"
+#include "platform/engine/time.h"
+
+namespace {
+
+constexpr double kFrameStep = 1.0 / 60.0;
+
+struct HostOptions {
+  std::string content = ARENA_CONTENT_DIR;
+  std::string data = "arena-data";
+  long long frames = 180;  // three seconds of game time
+  bool quiet = false;
+};
+
+// Engine log entries by type, for the summary.
+class LogTally {
+ public:
+  LogTally() {
+    subscription_ = engine::Debug::entryLogged.Subscribe([this](const engine::LogEntry& e) { ++counts_[e.type]; });
+  }
+  ~LogTally() { engine::Debug::entryLogged.Unsubscribe(subscription_); }
+  int Count(engine::LogType type) const {
+    auto it = counts_.find(type);
+    return it == counts_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<engine::LogType, int> counts_;
+  base::Subscription subscription_;
+};
+
+int Run(const HostOptions& options) {
+  if (!std::filesystem::is_directory(options.content)) {
+    std::fprintf(stderr, "arena: the content folder '%s' does not exist\n", options.content.c_str());
+    return 2;
+  }
+  engine::Debug::SetStandardErrorEnabled(!options.quiet);
+  LogTally tally;
+  std::filesystem::path data = options.data;
+  engine::Engine engine(engine::EngineSettings{.contentFolder = options.content,
+                                               .persistentFolder = (data / "persistent").string(),
+                                               .cacheFolder = (data / "cache").string(),
+                                               .clock = std::make_shared<engine::ManualClock>()});
+  std::printf("%s %s (%s)\n", engine::Application::productName().c_str(), engine::Application::version().c_str(),
+              engine::Application::identifier().c_str());
+  std::printf("content: %s\ndata:    %s\n", options.content.c_str(), data.string().c_str());
+
+  for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
+
+  engine::Scene& scene = engine::SceneManager::GetActiveScene();
+  std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
+  std::printf("active scene: '%s' with %d root objects; persistent scene: %d root objects\n", scene.name().c_str(),
+              scene.rootCount(), engine::SceneManager::GetPersistentScene().rootCount());
+  std::printf("engine log: %d errors, %d exceptions, %d warnings, %d messages\n", tally.Count(engine::LogType::Error),
+              tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
+              tally.Count(engine::LogType::Log));
+  return tally.Count(engine::LogType::Exception) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostOptions options;
+  app::OptionParser parser("arena", "Boots the engine on the content folder, runs the game and prints a summary.");
+  parser.Text("content", "DIR", "the content folder (default: the source tree's content/)", &options.content)
+      .Text("data", "DIR", "where the application keeps its data (default: ./arena-data)", &options.data)
+      .Integer("frames", "N", "frames to run at 60 per second (default: 180)", 0, 10'000'000, &options.frames)
+      .Flag("quiet", "keep the engine log off standard error", &options.quiet);
+  try {
+    if (!parser.Parse(argc, argv)) {
+      std::fputs(parser.Help().c_str(), stdout);
+      return 0;
+    }
+  } catch (const app::OptionError& error) {
+    std::fprintf(stderr, "arena: %s\n", error.what());
+    return 2;
+  }
+  try {
+    return Run(options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "arena: %s\n", error.what());
+    return 1;
+  }
+}

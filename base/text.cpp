@@ -803,8 +803,9 @@ void AppendFormat(std::string& out, std::string_view format, std::span<const For
     }
     if (c != '{') {
       // Copy the run of plain text at once.
-      const std::size_t next = format.find_first_of("{}", pos);
-      const std::size_t end = next == std::string_view::npos ? n : next;
+      // (A plain loop: find_first_of tests every character with a library call.)
+      std::size_t end = pos;
+      while (end < n && format[end] != '{' && format[end] != '}') ++end;
       out.append(format.substr(pos, end - pos));
       pos = end;
       continue;

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -333,9 +334,21 @@ void FormatArg::AppendValue(std::string& out, const void* value, std::string_vie
     } else {
       static_assert(std::is_same_v<E, char>, "FormatArg: arrays other than character arrays have no text form");
     }
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>) {
+    // A text is its own text form: appended without a copy in between.
+    out += std::string_view(v);
   } else if constexpr (std::is_same_v<T, bool> || detail::kIsCharType<T>) {
     out += ToText(v);
   } else if constexpr (detail::NumberInteger<T> || std::is_floating_point_v<T>) {
+    if constexpr (detail::NumberInteger<T>) {
+      if (spec.empty()) {
+        // Decimal digits straight into the output (the hot path of log formats).
+        char digits[24];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, v);
+        out.append(digits, written.ptr);
+        return;
+      }
+    }
     if (spec.empty()) {
       if constexpr (std::is_same_v<T, long double>) {
         out += ToText(static_cast<double>(v));

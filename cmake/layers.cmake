@@ -9,6 +9,11 @@
 # of a layer above it is a compile error rather than a convention.
 
 set(ARENA_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+# GCC 12 at -O3 (the bench preset) reports std::string concatenations inside libstdc++ as
+# overlapping copies (-Wrestrict false positives); the warning says nothing about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ARENA_WARNINGS -Wno-restrict)
+endif()
 
 function(arena_apply_common target)
   target_compile_options(${target} PRIVATE ${ARENA_WARNINGS})

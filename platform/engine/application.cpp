@@ -66,6 +66,7 @@ std::string Application::version() { return Read(&ApplicationSettings::version);
 std::string Application::identifier() { return Read(&ApplicationSettings::identifier); }
 std::string Application::productName() { return Read(&ApplicationSettings::productName); }
 RuntimePlatform Application::platform() { return Read(&ApplicationSettings::platform); }
+bool Application::isBatchMode() { return Read(&ApplicationSettings::batchMode); }
 
 bool Application::isMobilePlatform() {
   RuntimePlatform p = platform();

@@ -30,6 +30,8 @@ struct ApplicationSettings {
   std::string identifier = "com.ostrevan.arena";
   std::string productName = "Arena";
   RuntimePlatform platform = RuntimePlatform::Android;
+  // Running without graphics (a server or a test host).
+  bool batchMode = false;
 };
 
 class Application {
@@ -51,6 +53,7 @@ class Application {
   static std::string productName();
   static RuntimePlatform platform();
   static bool isMobilePlatform();
+  static bool isBatchMode();
 
   // True while the engine runs the game; the engine sets it.
   static bool isPlaying();

@@ -12,14 +12,17 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <stdexcept>
 #include <typeinfo>
 
 #include "base/main_thread_queue.h"
 #include "base/unhandled_exception.h"
+#include "platform/engine/debug.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/assets/assets.h"
+#include "platform/engine/player_prefs.h"
 #include "platform/engine/resources.h"
 
 namespace engine {
@@ -58,15 +61,38 @@ Engine::Engine(EngineSettings settings) {
   base::MainThreadQueue::SetCurrent(impl_->queue.get());
   impl_->persistentScene = &impl_->NewScene("DontDestroyOnLoad");
   impl_->activeScene = &impl_->NewScene("");
-  if (!impl_->settings.contentFolder.empty()) Resources::SetRoot(impl_->settings.contentFolder);
+  StartServices();
 }
 
 Engine::~Engine() {
   impl_->Shutdown();
+  StopServices();
   g_engine = nullptr;
   impl_.reset();
   // Loaded content may hold templates and handles of this engine's objects.
   Assets::UnloadAll();
+}
+
+void Engine::StartServices() {
+  const EngineSettings& s = impl_->settings;
+  impl_->previousHandler = Debug::InstallUnhandledExceptionHandler();
+  ApplicationSettings app = s.application;
+  app.dataPath = s.contentFolder;
+  app.persistentDataPath = s.persistentFolder;
+  app.temporaryCachePath = s.cacheFolder;
+  app.streamingAssetsPath =
+      s.contentFolder.empty() ? std::string() : (std::filesystem::path(s.contentFolder) / "StreamingAssets").string();
+  Application::Configure(app);
+  Application::SetIsPlaying(true);
+  Resources::SetRoot(s.contentFolder);
+  if (!s.persistentFolder.empty()) PlayerPrefs::Open(std::filesystem::path(s.persistentFolder) / kPlayerPrefsFileName);
+}
+
+void Engine::StopServices() {
+  PlayerPrefs::Close();
+  Resources::SetRoot({});
+  Application::SetIsPlaying(false);
+  base::SetUnhandledExceptionHandler(std::move(impl_->previousHandler));
 }
 
 Engine* Engine::Current() { return g_engine; }

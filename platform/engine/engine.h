@@ -1,6 +1,9 @@
 // Engine: the host engine's one live instance and its frame loop.
 //
-// Create one Engine on the main thread (a second live one is refused). It owns every engine
+// Create one Engine on the main thread (a second live one is refused). At start-up it
+// configures Application (folders, identity, isPlaying), points Resources at the content
+// folder, opens PlayerPrefs in the persistent folder and routes unhandled exceptions to the
+// engine log; destroying it undoes each of these. It owns every engine
 // object, the scenes, the routine scheduler and a base::MainThreadQueue, which it installs
 // as MainThreadQueue::Current() so that tasks awaited on the main thread resume there; the
 // static-style engine API (Time, Object::Destroy, SceneManager, ...) reaches it through
@@ -31,6 +34,7 @@
 #include <string>
 
 #include "base/event.h"
+#include "platform/engine/application.h"
 #include "platform/engine/clock.h"
 
 namespace base {
@@ -44,10 +48,15 @@ namespace detail {
 struct EngineImpl;
 }
 
+// Folders left empty are not used: without a content folder Resources finds nothing, and
+// without a persistent folder PlayerPrefs keeps its values in memory for the engine's life.
+// Tests leave them empty unless they exercise them, so that nothing is written to disk.
 struct EngineSettings {
-  std::string contentFolder;     // authored content, read by path
-  std::string persistentFolder;  // the application's persistent data
+  std::string contentFolder;     // authored content, read by path; also the application's data path
+  std::string persistentFolder;  // the application's persistent data; holds the preference store
+  std::string cacheFolder;       // the application's temporary cache
   std::shared_ptr<IClock> clock;  // a SteadyClock when empty
+  ApplicationSettings application;  // identity; its folders are filled from the fields above
 };
 
 class Engine {
@@ -91,6 +100,9 @@ class Engine {
   detail::EngineImpl& impl() { return *impl_; }
 
  private:
+  void StartServices();
+  void StopServices();
+
   std::unique_ptr<detail::EngineImpl> impl_;
 };
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/main_thread_queue.h"
+#include "base/unhandled_exception.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
@@ -66,6 +67,7 @@ struct EngineImpl {
   EngineSettings settings;
   std::shared_ptr<IClock> clock;
   base::MainThreadQueue* previousQueue = nullptr;
+  base::UnhandledExceptionHandler previousHandler;
   std::unique_ptr<base::MainThreadQueue> queue;
 
   // [SECTION] object table

@@ -147,7 +147,7 @@ TEST_F(CatalogueTest, StartUpWithoutLoaderOrItemsLeavesAnEmptyCatalogueAndGoesOn
     SCOPED_TRACE(withLoader ? "a loader with nothing loadable" : "no loader");
     engine.reset();
     engine = std::make_unique<engine::Engine>(
-        engine::EngineSettings{content.string(), (folder / "persistent").string(), clock});
+        engine::EngineSettings{.contentFolder = content.string(), .persistentFolder = (folder / "persistent").string(), .clock = clock});
     int created = 0;
     const base::Subscription sub = CustomizableItemsManager::InstanceCreated.Subscribe([&] { ++created; });
     engine::GameObject* manager = engine::GameObject::Create("CustomizationManager");

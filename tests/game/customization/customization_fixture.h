@@ -105,7 +105,7 @@ class CustomizationTest : public ::testing::Test {
     content = folder / "content";
     std::filesystem::create_directories(content);
     engine = std::make_unique<engine::Engine>(
-        engine::EngineSettings{content.string(), (folder / "persistent").string(), clock});
+        engine::EngineSettings{.contentFolder = content.string(), .persistentFolder = (folder / "persistent").string(), .clock = clock});
     previousHandler = base::SetUnhandledExceptionHandler([this](std::string_view context, std::exception_ptr error) {
       reported.push_back(std::string(context) + ": " + base::DescribeException(error));
     });

@@ -28,7 +28,7 @@ class GameSceneTest : public ::testing::Test {
   GameSceneTest() {
     RegisterCustomizationTypes();
     engine = std::make_unique<engine::Engine>(
-        engine::EngineSettings{ARENA_CONTENT_DIR, (folder / "persistent").string(), clock});
+        engine::EngineSettings{.contentFolder = ARENA_CONTENT_DIR, .persistentFolder = (folder / "persistent").string(), .clock = clock});
     previousHandler = base::SetUnhandledExceptionHandler([this](std::string_view context, std::exception_ptr error) {
       reported.push_back(std::string(context) + ": " + base::DescribeException(error));
     });

@@ -96,7 +96,7 @@ class AssetsTest : public ::testing::Test {
         .Field("count", &Holder::count);
     content = folder / "content";
     std::filesystem::create_directories(content);
-    engine = std::make_unique<Engine>(EngineSettings{content.string(), (folder / "persistent").string(), clock});
+    engine = std::make_unique<Engine>(EngineSettings{.contentFolder = content.string(), .persistentFolder = (folder / "persistent").string(), .clock = clock});
   }
   ~AssetsTest() override {
     engine.reset();
@@ -253,7 +253,7 @@ TEST_F(AssetsTest, TemplatesAreBuiltOnceAndInstantiatedWithTheirReferences) {
 
   // A new engine makes the old template unreachable; the cache builds a fresh one.
   engine.reset();
-  engine = std::make_unique<Engine>(EngineSettings{content.string(), (folder / "persistent").string(), clock});
+  engine = std::make_unique<Engine>(EngineSettings{.contentFolder = content.string(), .persistentFolder = (folder / "persistent").string(), .clock = clock});
   GameObject* again = Assets::LoadTemplate("Templates/Lamp");
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(again->isTemplate());

@@ -23,7 +23,7 @@ class EngineTest : public ::testing::Test {
  protected:
   EngineTest() {
     clock = std::make_shared<ManualClock>();
-    engine = std::make_unique<Engine>(EngineSettings{"content", "persistent", clock});
+    engine = std::make_unique<Engine>(EngineSettings{.clock = clock});
     previousHandler = base::SetUnhandledExceptionHandler([this](std::string_view context, std::exception_ptr error) {
       reported.push_back(std::string(context) + ": " + base::DescribeException(error));
     });

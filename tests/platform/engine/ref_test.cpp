@@ -69,11 +69,11 @@ TEST_F(RefTest, ASlotReusedByANewObjectDoesNotRevive_OldRefs) {
 TEST(RefAcrossEnginesTest, ARefFromAnEarlierEngineFindsNothingInALaterOne) {
   Ref<GameObject> stale;
   {
-    Engine first(EngineSettings{"", "", std::make_shared<ManualClock>()});
+    Engine first(EngineSettings{.clock = std::make_shared<ManualClock>()});
     stale = GameObject::Create("old");
   }
   EXPECT_EQ(stale.Get(), nullptr) << "no engine";
-  Engine second(EngineSettings{"", "", std::make_shared<ManualClock>()});
+  Engine second(EngineSettings{.clock = std::make_shared<ManualClock>()});
   GameObject::Create("new");
   EXPECT_EQ(stale.Get(), nullptr) << "same slot, other generation";
   EXPECT_THROW(Engine(EngineSettings{}), std::logic_error) << "one live engine at a time";

@@ -1,0 +1,86 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace app {
+
+OptionParser::OptionParser(std::string program, std::string summary)
+    : program_(std::move(program)), summary_(std::move(summary)) {}
+
+OptionParser& OptionParser::Flag(std::string name, std::string help, bool* target) {
+  options_.push_back({std::move(name), "", std::move(help), [target](std::string_view) { *target = true; }});
+  return *this;
+}
+
+OptionParser& OptionParser::Text(std::string name, std::string metavar, std::string help, std::string* target) {
+  options_.push_back(
+      {std::move(name), std::move(metavar), std::move(help), [target](std::string_view v) { *target = v; }});
+  return *this;
+}
+
+OptionParser& OptionParser::Integer(std::string name, std::string metavar, std::string help, long long min,
+                                    long long max, long long* target) {
+  std::string optionName = name;
+  options_.push_back({std::move(name), std::move(metavar), std::move(help),
+                      [=](std::string_view v) {
+                        long long parsed = 0;
+                        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), parsed);
+                        if (ec != std::errc() || end != v.data() + v.size())
+                          throw OptionError("option '--" + optionName + "' expects a whole number, not '" +
+                                            std::string(v) + "'");
+                        if (parsed < min || parsed > max)
+                          throw OptionError("option '--" + optionName + "' must lie between " +
+                                            std::to_string(min) + " and " + std::to_string(max));
+                        *target = parsed;
+                      }});
+  return *this;
+}
+
+const OptionParser::Option* OptionParser::Find(std::string_view name) const {
+  for (const Option& o : options_)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+bool OptionParser::Parse(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return false;
+    if (arg.size() < 3 || arg.substr(0, 2) != "--")
+      throw OptionError("unexpected argument '" + std::string(arg) + "' (see --help)");
+    std::string_view name = arg.substr(2);
+    std::optional<std::string_view> inlineValue;
+    if (auto eq = name.find('='); eq != std::string_view::npos) {
+      inlineValue = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    const Option* option = Find(name);
+    if (option == nullptr) throw OptionError("unknown option '--" + std::string(name) + "' (see --help)");
+    if (option->metavar.empty()) {
+      if (inlineValue) throw OptionError("option '--" + std::string(name) + "' takes no value");
+      option->apply({});
+      continue;
+    }
+    if (inlineValue) {
+      option->apply(*inlineValue);
+    } else {
+      if (i + 1 >= argc) throw OptionError("option '--" + std::string(name) + "' needs a value");
+      option->apply(argv[++i]);
+    }
+  }
+  return true;
+}
+
+std::string OptionParser::Help() const {
+  std::string text = "usage: " + program_ + " [options]\n\n" + summary_ + "\n\noptions:\n";
+  for (const Option& o : options_) {
+    std::string left = "  --" + o.name + (o.metavar.empty() ? "" : " " + o.metavar);
+    if (left.size() < 26) left.resize(26, ' ');
+    else left += "  ";
+    text += left + o.help + "\n";
+  }
+  text += "  --help                  show this text\n";
+  return text;
+}
+
+}  // namespace app

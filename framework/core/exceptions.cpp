@@ -1,0 +1,37 @@
+#include "framework/core/exceptions.h"
+
+#include <string>
+
+#include "base/text.h"
+#include "base/unhandled_exception.h"
+#include "framework/core/property_tree.h"
+#include "platform/engine/debug.h"
+
+namespace Pellago {
+
+void Exceptions::ReportNotThrown(const std::exception& exception) {
+  WouldThrow.Raise(exception);
+  engine::Debug::LogError("Exception has not been thrown! " + engine::Debug::DescribeException(exception));
+}
+
+void Exceptions::Throw(std::exception_ptr exception) {
+  if (!exception) return;
+  if (ThrowExceptions()) std::rethrow_exception(exception);
+  try {
+    std::rethrow_exception(exception);
+  } catch (const std::exception& e) {
+    ReportNotThrown(e);
+  } catch (...) {
+    ReportNotThrown(Exception(base::DescribeException(exception)));
+  }
+}
+
+void Exceptions::Configure(const PropertyTree& configRoot) {
+  bool on = true;
+  if (auto node = configRoot.GetPropertyTree(DiagnosticsConfigKey)) {
+    if (auto value = node->GetPropertyValue(ThrowExceptionsKey)) on = base::ToLowerAscii(*value) == "true";
+  }
+  SetThrowExceptions(on);
+}
+
+}  // namespace Pellago

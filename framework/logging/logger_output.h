@@ -1,0 +1,53 @@
+// ILoggerOutput: where accepted log lines go, and the two outputs every build has.
+//
+// An output receives a line's finished text; the logger has already decided that the line
+// passes the output configuration's filters. Outputs of the same kind are shared between
+// output configurations, and the logger may call an output from any thread, so an output
+// must be safe to call concurrently.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "framework/logging/severity.h"
+
+namespace engine {
+class Object;
+}
+
+namespace Pellago::FilteredLogger {
+
+class ILoggerOutput {
+ public:
+  virtual ~ILoggerOutput() = default;
+  virtual void Log(std::string_view message, std::uint32_t priority, Severity severity) = 0;
+  // The same line, about the engine object `context` (which may be null).
+  virtual void Log(std::string_view message, std::uint32_t priority, Severity severity,
+                   const engine::Object* context) = 0;
+};
+
+// Full names of the built-in output kinds, as configurations name them.
+inline constexpr std::string_view kEngineOutputTypeName = "Pellago.FilteredLogger.EngineOutput";
+inline constexpr std::string_view kConsoleOutputTypeName = "Pellago.FilteredLogger.ConsoleOutput";
+
+// Writes to the engine's log at the level of the severity (Error -> error, Warning ->
+// warning, Info -> information); a line with a context object refers to it. Any other
+// severity value writes nothing.
+class EngineOutput : public ILoggerOutput {
+ public:
+  void Log(std::string_view message, std::uint32_t priority, Severity severity) override;
+  void Log(std::string_view message, std::uint32_t priority, Severity severity,
+           const engine::Object* context) override;
+};
+
+// Writes Info, Warning and Error lines to the process's standard output, one line each
+// (written with one call, so lines of different threads do not interleave). The context
+// object is ignored; other severity values write nothing.
+class ConsoleOutput : public ILoggerOutput {
+ public:
+  void Log(std::string_view message, std::uint32_t priority, Severity severity) override;
+  void Log(std::string_view message, std::uint32_t priority, Severity severity,
+           const engine::Object* context) override;
+};
+
+}  // namespace Pellago::FilteredLogger

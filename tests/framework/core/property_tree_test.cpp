@@ -1,0 +1,231 @@
+#include "framework/core/property_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "log_capture.h"
+#include "framework/core/exceptions.h"
+
+namespace {
+
+using Pellago::ArgumentException;
+using Pellago::PropertyTree;
+using Pellago::SmartProperty;
+
+std::vector<std::string> LeafKeys(const PropertyTree& tree) {
+  std::vector<std::string> keys;
+  for (const auto& leaf : tree.Properties()) keys.push_back(leaf.key);
+  return keys;
+}
+
+std::vector<std::string> ChildKeys(const PropertyTree& tree) {
+  std::vector<std::string> keys;
+  for (const auto& child : tree.PropertyTrees()) keys.push_back(child.key);
+  return keys;
+}
+
+// a/b/c = "leaf", a/b holds a child "d".
+PropertyTree::TreePtr Nested() {
+  auto root = PropertyTree::Create();
+  auto b = root->AddPropertyTree("a")->AddPropertyTree("b");
+  b->AddProperty("c", "leaf");
+  b->AddPropertyTree("d");
+  return root;
+}
+
+TEST(SmartPropertyTest, RaisesBothEventsOnlyForADifferentValue) {
+  SmartProperty<std::string> property("one");
+  std::vector<std::string> changed;
+  std::vector<std::pair<std::string, std::string>> changedFrom;
+  property.ValueChanged.Subscribe([&](const std::string& v) { changed.push_back(v); });
+  property.ValueChangedFrom.Subscribe(
+      [&](const std::string& from, const std::string& to) { changedFrom.emplace_back(from, to); });
+
+  EXPECT_FALSE(property.SetValue("one"));
+  EXPECT_TRUE(changed.empty());
+  EXPECT_TRUE(changedFrom.empty());
+
+  EXPECT_TRUE(property.SetValue("two"));
+  EXPECT_EQ(property.Value(), "two");
+  EXPECT_EQ(changed, std::vector<std::string>{"two"});
+  ASSERT_EQ(changedFrom.size(), 1u);
+  EXPECT_EQ(changedFrom[0], std::make_pair(std::string("one"), std::string("two")));
+}
+
+TEST(PropertyTreeTest, PathsWalkChildNodes) {
+  core_test::LogCapture log;
+  auto root = Nested();
+
+  ASSERT_NE(root->GetProperty("a/b/c"), nullptr);
+  EXPECT_EQ(root->GetProperty("a/b/c")->Value(), "leaf");
+  EXPECT_EQ(root->GetPropertyValue("a/b/c"), "leaf");
+  EXPECT_EQ(root->GetPropertyTree("a/b/d"), root->GetPropertyTree("a")->GetPropertyTree("b/d"));
+  ASSERT_NE(root->GetPropertyTree("a/b/d"), nullptr);
+  // A leaf is not a child node and the other way round.
+  EXPECT_EQ(root->GetPropertyTree("a/b/c"), nullptr);
+  EXPECT_EQ(root->GetProperty("a/b/d"), nullptr);
+  // A missing last segment is plain absence.
+  EXPECT_EQ(root->GetProperty("a/b/missing"), nullptr);
+  EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(PropertyTreeTest, UnresolvablePathIsReported) {
+  core_test::LogCapture log;
+  auto root = Nested();
+
+  EXPECT_EQ(root->GetProperty("a/x/c"), nullptr);
+  EXPECT_EQ(root->GetPropertyTree("a/x/d"), nullptr);
+  EXPECT_EQ(root->GetPropertyValue("a/x/c"), std::nullopt);
+  EXPECT_EQ(log.Count("Requested path a/x/c cannot be resolved in property tree "), 2u);
+  EXPECT_EQ(log.Count("Requested path a/x/d cannot be resolved in property tree "), 1u);
+  // Walking through a leaf fails the same way.
+  EXPECT_EQ(root->GetProperty("a/b/c/e"), nullptr);
+  EXPECT_EQ(log.Count("Requested path a/b/c/e cannot be resolved in property tree "), 1u);
+}
+
+TEST(PropertyTreeTest, DuplicateKeysFailWithTheirMessages) {
+  PropertyTree tree;
+  tree.AddProperty("k", "1");
+  tree.AddPropertyTree("t");
+  try {
+    tree.AddProperty("k", "2");
+    FAIL() << "no exception";
+  } catch (const ArgumentException& e) {
+    EXPECT_STREQ(e.what(),
+                 "A property with the same key 'k' already exists in the property tree. Consider using "
+                 "AddOrUpdateProperty method if you want different behaviour.");
+  }
+  try {
+    tree.AddPropertyTree("t", PropertyTree::Create());
+    FAIL() << "no exception";
+  } catch (const ArgumentException& e) {
+    EXPECT_STREQ(e.what(), "A property tree with the same key 't' already exists in the property tree.");
+  }
+  EXPECT_EQ(tree.GetPropertyValue("k"), "1");
+  // A leaf and a child node may share a key: they are different kinds.
+  EXPECT_NO_THROW(tree.AddProperty("t", "leaf"));
+  EXPECT_NO_THROW(tree.AddPropertyTree("k"));
+}
+
+TEST(PropertyTreeTest, AddOrUpdateReplacesInPlace) {
+  PropertyTree tree;
+  auto first = tree.AddProperty("a", "1");
+  tree.AddProperty("b", "2");
+  std::vector<std::string> seen;
+  first->ValueChanged.Subscribe([&](const std::string& v) { seen.push_back(v); });
+
+  EXPECT_EQ(tree.AddOrUpdateProperty("a", "3"), first);  // the same leaf, its observers hear it
+  EXPECT_EQ(seen, std::vector<std::string>{"3"});
+  tree.AddOrUpdateProperty("b", std::make_shared<SmartProperty<std::string>>("4"));
+  tree.AddOrUpdateProperty("c", "5");
+  EXPECT_EQ(LeafKeys(tree), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(tree.GetPropertyValue("a"), "3");
+  EXPECT_EQ(tree.GetPropertyValue("b"), "4");
+
+  auto replacement = PropertyTree::Create();
+  tree.AddPropertyTree("x");
+  tree.AddPropertyTree("y");
+  tree.AddOrUpdatePropertyTree("x", replacement);
+  EXPECT_EQ(ChildKeys(tree), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(tree.GetPropertyTree("x"), replacement);
+}
+
+TEST(PropertyTreeTest, KeepsInsertionOrderThroughRemovals) {
+  PropertyTree tree;
+  for (const char* key : {"z", "m", "a", "q"}) tree.AddProperty(key, key);
+  for (const char* key : {"9", "1", "5"}) tree.AddPropertyTree(key);
+
+  EXPECT_TRUE(tree.RemoveProperty("m"));
+  EXPECT_FALSE(tree.RemoveProperty("m"));
+  EXPECT_TRUE(tree.RemovePropertyTree("9"));
+  tree.AddProperty("m", "again");
+
+  EXPECT_EQ(LeafKeys(tree), (std::vector<std::string>{"z", "a", "q", "m"}));
+  EXPECT_EQ(ChildKeys(tree), (std::vector<std::string>{"1", "5"}));
+  // The index follows the moved entries.
+  EXPECT_EQ(tree.GetPropertyValue("q"), "q");
+  EXPECT_EQ(tree.GetPropertyValue("m"), "again");
+  EXPECT_TRUE(tree.ContainsPropertyTreeKey("5"));
+  EXPECT_FALSE(tree.ContainsPropertyTreeKey("9"));
+}
+
+TEST(PropertyTreeTest, ObjectChangedFollowsContentUnlessMuted) {
+  PropertyTree tree;
+  int changes = 0;
+  tree.ObjectChanged.Subscribe([&] { ++changes; });
+
+  auto leaf = tree.AddProperty("a", "1");
+  tree.AddPropertyTree("t");
+  EXPECT_EQ(changes, 2);
+  leaf->SetValue("2");  // a leaf's own change counts
+  EXPECT_EQ(changes, 3);
+  tree.AddOrUpdateProperty("a", "2");  // no change, no event
+  EXPECT_EQ(changes, 3);
+
+  {
+    Pellago::PropertyTreeEventsMute mute(tree);
+    tree.AddProperty("b", "x");
+    leaf->SetValue("3");
+    tree.RemovePropertyTree("t");
+  }
+  EXPECT_EQ(changes, 3);
+  EXPECT_FALSE(tree.EventsMuted());
+
+  // A removed leaf no longer reaches the tree.
+  tree.RemoveProperty("a");
+  EXPECT_EQ(changes, 4);
+  leaf->SetValue("4");
+  EXPECT_EQ(changes, 4);
+}
+
+TEST(PropertyTreeTest, MergeAppliesAPatchWithOneEvent) {
+  auto tree = Nested();
+  tree->AddProperty("top", "old");
+  auto patch = PropertyTree::Create();
+  patch->AddProperty("top", "new");
+  patch->AddProperty("added", "1");
+  patch->AddPropertyTree("a")->AddPropertyTree("b")->AddProperty("c", "patched");
+  patch->AddPropertyTree("fresh")->AddProperty("x", "y");
+
+  int rootChanges = 0, bChanges = 0;
+  tree->ObjectChanged.Subscribe([&] { ++rootChanges; });
+  tree->GetPropertyTree("a/b")->ObjectChanged.Subscribe([&] { ++bChanges; });
+  tree->Merge(*patch);
+
+  EXPECT_EQ(rootChanges, 1);
+  EXPECT_EQ(bChanges, 1);
+  EXPECT_EQ(tree->GetPropertyValue("top"), "new");
+  EXPECT_EQ(tree->GetPropertyValue("added"), "1");
+  EXPECT_EQ(tree->GetPropertyValue("a/b/c"), "patched");
+  EXPECT_NE(tree->GetPropertyTree("a/b/d"), nullptr);  // nothing removed
+  // New children are copies: changing the patch afterwards leaves the tree alone.
+  patch->GetPropertyTree("fresh")->AddOrUpdateProperty("x", "changed");
+  EXPECT_EQ(tree->GetPropertyValue("fresh/x"), "y");
+
+  tree->Merge(*patch->GetPropertyTree("a"));  // nothing of it applies at the root but "b"
+  EXPECT_EQ(rootChanges, 2);                  // "b" was added as a new child of the root
+}
+
+TEST(PropertyTreeTest, CloneIsDeepAndKeepsLayout) {
+  auto tree = PropertyTree::Create(true);
+  tree->AddProperty("0", "x");
+  tree->AddPropertyTree("1")->AddProperty("k", "v");
+  auto copy = tree->Clone();
+
+  EXPECT_TRUE(copy->HasSequentialLayout());
+  EXPECT_EQ(LeafKeys(*copy), LeafKeys(*tree));
+  EXPECT_NE(copy->GetProperty("0"), tree->GetProperty("0"));
+  EXPECT_NE(copy->GetPropertyTree("1"), tree->GetPropertyTree("1"));
+  tree->GetProperty("1/k")->SetValue("changed");
+  EXPECT_EQ(copy->GetPropertyValue("1/k"), "v");
+
+  int changes = 0;
+  copy->ObjectChanged.Subscribe([&] { ++changes; });
+  copy->GetProperty("0")->SetValue("y");  // the copy observes its own leaves
+  EXPECT_EQ(changes, 1);
+}
+
+}  // namespace
