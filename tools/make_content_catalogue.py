@@ -303,7 +303,9 @@ def main():
             {"type": "Player", "fields": fighter_fields},
             {"type": "TexGenSkin", "fields": {"characterData": "Characters/DefaultFighter"}},
             {"type": "TexGenClothing", "fields": {"characterData": "Characters/DefaultFighter"}}],
-         "children": [body]}]}
+         "children": [body]},
+        # The customization screen (tools/make_content_screen.py writes the template).
+        {"template": "UI/CustomizationScreen"}]}
     write_json(root, "Scenes/Game", scene)
     print(f"wrote {len(catalogue)} items, {len(CURRENCY_PRIZES)} prizes, {len(meshes)} meshes and "
           f"{len(templates)} templates under {os.path.normpath(root)}")
