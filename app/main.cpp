@@ -4,6 +4,9 @@
 // Frames run as fast as the machine allows: game time advances by exactly 1/60 s a frame,
 // so two runs with the same options do the same thing.
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -11,6 +14,8 @@
 #include <string>
 
 #include "options.h"
+#include "tap_driver.h"
+#include "game/presentation/tap_script.h"
 #include "base/event.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
@@ -28,6 +33,8 @@ struct HostOptions {
   std::string data = "arena-data";
   long long frames = 180;  // three seconds of game time
   bool quiet = false;
+  std::string taps;        // a tap script for the customization screen
+  bool demoTaps = false;   // the built-in tour instead
 };
 
 // Engine log entries by type, for the summary.
@@ -63,6 +70,27 @@ int Run(const HostOptions& options) {
               engine::Application::identifier().c_str());
   std::printf("content: %s\ndata:    %s\n", options.content.c_str(), data.string().c_str());
 
+  if (!options.taps.empty() || options.demoTaps) {
+    app::TapRun run{.source = options.demoTaps ? "demo" : options.taps,
+                    .textureFolder = data / "textures",
+                    .frameSeconds = kFrameStep};
+    if (options.demoTaps) {
+      run.script = TapScript::DemoScript();
+    } else {
+      std::ifstream file(options.taps, std::ios::binary);
+      if (!file) {
+        std::fprintf(stderr, "arena: cannot read the tap script '%s'\n", options.taps.c_str());
+        return 2;
+      }
+      std::ostringstream text;
+      text << file.rdbuf();
+      run.script = text.str();
+    }
+    const int result = app::RunTaps(engine, run, std::cout, std::cerr);
+    std::cout.flush();
+    if (result != 0) return result;
+  }
+
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
 
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
@@ -83,7 +111,9 @@ int main(int argc, char** argv) {
   parser.Text("content", "DIR", "the content folder (default: the source tree's content/)", &options.content)
       .Text("data", "DIR", "where the application keeps its data (default: ./arena-data)", &options.data)
       .Integer("frames", "N", "frames to run at 60 per second (default: 180)", 0, 10'000'000, &options.frames)
-      .Flag("quiet", "keep the engine log off standard error", &options.quiet);
+      .Flag("quiet", "keep the engine log off standard error", &options.quiet)
+      .Text("taps", "FILE", "drive the customization screen with the tap script in FILE", &options.taps)
+      .Flag("demo-taps", "drive the customization screen with the built-in tour", &options.demoTaps);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);

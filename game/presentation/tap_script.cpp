@@ -158,7 +158,11 @@ TapScript::Snapshot TapScript::Take() const {
       if (page && page->activeSelf()) s.page = page->name();
   }
   if (engine::EventSystem* events = engine::EventSystem::current())
-    if (engine::GameObject* hovered = events->hovered()) s.hovered = hovered->name();
+    if (engine::GameObject* hovered = events->hovered()) {
+      // Item buttons are clones of one template: name them by their item.
+      SOButtonExtension* item = hovered->GetComponentInParent<SOButtonExtension>();
+      s.hovered = item != nullptr && item->itemSO != nullptr ? item->itemSO->name() : hovered->name();
+    }
   if (InfoDisplayer* displayer = InfoDisplayer::Instance()) {
     if (InfoMessage* box = displayer->infoMessage.Get()) {
       if (box->infoField) s.message = box->infoField->text;
