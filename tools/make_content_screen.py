@@ -10,12 +10,12 @@ below: edit them and run the tool again rather than editing the JSON by hand.
 Screen units are pixels of a 1280 x 720 screen whose bottom-left corner is world (0, 0).
 Layout containers place the buttons; the coordinates here place the containers.
 """
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_content_art import png_bytes  # noqa: E402
+from make_content_catalogue import write_json  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1280, 720
 CANVAS = "CustomizationCanvas"
@@ -66,14 +66,6 @@ SPRITE_SIZE = 16
 def sprite_pixels(fill, border):
     s = SPRITE_SIZE
     return [border if x in (0, s - 1) or y in (0, s - 1) else fill for y in range(s) for x in range(s)]
-
-
-def write_json(root, rel, document):
-    path = os.path.join(root, rel + ".json")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        json.dump(document, f, indent=2)
-        f.write("\n")
 
 
 def ref(path, component=None):
