@@ -49,18 +49,26 @@ TEST_F(TweenTest, AFloatTweenRunsOnScaledTimeFromWhereTheValueIsWhenItBegins) {
 
 TEST_F(TweenTest, ADelayHoldsTheStartAndTheStartValueIsReadAfterIt) {
   auto t = ValueTo(1.0f, 0.2f);
+  int starts = 0, updates = 0;
   t->SetDelay(1.5f);
+  t->OnStart([&] { ++starts; }).OnUpdate([&] { ++updates; });
   t->Play();
   Tick(1.0);
+  EXPECT_EQ(starts, 0);
+  EXPECT_EQ(updates, 0);
   value = 0.5f;
   Tick(0.5);  // delay over: begins at 0.5
   EXPECT_TRUE(t->HasBegun());
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(updates, 1);
   EXPECT_EQ(value, 0.5f);
   Tick(0.1);
   EXPECT_NEAR(value, 0.75f, 1e-4f);
   Tick(0.1);
   EXPECT_EQ(value, 1.0f);
   EXPECT_TRUE(t->IsComplete());
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(updates, 3);
 }
 
 TEST_F(TweenTest, TimeScaleZeroFreezesTweensAndPauseHoldsThem) {
