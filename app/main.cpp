@@ -4,19 +4,23 @@
 // Frames run as fast as the machine allows: game time advances by exactly 1/60 s a frame,
 // so two runs with the same options do the same thing.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "fighter_textures.h"
 #include "options.h"
 #include "tap_driver.h"
-#include "game/presentation/tap_script.h"
 #include "base/event.h"
+#include "base/register_types.h"
+#include "game/customization/appearance_types.h"
+#include "game/customization/register_types.h"
+#include "game/presentation/register_types.h"
+#include "platform/engine/assets/scene_files.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
@@ -33,8 +37,9 @@ struct HostOptions {
   std::string data = "arena-data";
   long long frames = 180;  // three seconds of game time
   bool quiet = false;
-  std::string taps;        // a tap script for the customization screen
-  bool demoTaps = false;   // the built-in tour instead
+  std::string out;  // where to write the fighter's composed textures; empty: nowhere
+  std::string taps;       // a tap script for the customization screen
+  bool demoTaps = false;  // the built-in tour instead
 };
 
 // Engine log entries by type, for the summary.
@@ -70,28 +75,33 @@ int Run(const HostOptions& options) {
               engine::Application::identifier().c_str());
   std::printf("content: %s\ndata:    %s\n", options.content.c_str(), data.string().c_str());
 
-  if (!options.taps.empty() || options.demoTaps) {
-    app::TapRun run{.source = options.demoTaps ? "demo" : options.taps,
-                    .textureFolder = data / "textures",
-                    .frameSeconds = kFrameStep};
-    if (options.demoTaps) {
-      run.script = TapScript::DemoScript();
-    } else {
-      std::ifstream file(options.taps, std::ios::binary);
-      if (!file) {
-        std::fprintf(stderr, "arena: cannot read the tap script '%s'\n", options.taps.c_str());
-        return 2;
-      }
-      std::ostringstream text;
-      text << file.rdbuf();
-      run.script = text.str();
-    }
-    const int result = app::RunTaps(engine, run, std::cout, std::cerr);
-    std::cout.flush();
-    if (result != 0) return result;
-  }
+  // The game: its types, the fighter's appearance builder and the shipped game scene.
+  base::RegisterBaseTypes();
+  RegisterCustomizationTypes();
+  RegisterPresentationTypes();
+  InstallAppearanceBuilder();
+  if (std::optional<std::string> game = engine::SceneFiles::Register("Scenes/Game")) engine::SceneManager::LoadScene(*game);
 
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
+
+  int status = 0;
+  // Taps come after the frames, once the scene has started; the textures are written after them.
+  std::string textureFolder = options.out;
+  if (!options.taps.empty() || options.demoTaps) {
+    status = app::RunTaps(engine, app::TapRun{.file = options.taps, .frameSeconds = kFrameStep}, std::cout, std::cerr);
+    std::cout.flush();
+    if (status == 2) return 2;
+    if (textureFolder.empty()) textureFolder = (data / "textures").string();
+  }
+  if (!textureFolder.empty()) {
+    std::string error;
+    for (const std::filesystem::path& file : app::WriteFighterTextures(textureFolder, error))
+      std::printf("wrote %s\n", file.string().c_str());
+    if (!error.empty()) {
+      std::fprintf(stderr, "arena: --out: %s\n", error.c_str());
+      status = 1;
+    }
+  }
 
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
@@ -100,7 +110,7 @@ int Run(const HostOptions& options) {
   std::printf("engine log: %d errors, %d exceptions, %d warnings, %d messages\n", tally.Count(engine::LogType::Error),
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
-  return tally.Count(engine::LogType::Exception) == 0 ? 0 : 1;
+  return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
 }  // namespace
@@ -112,8 +122,13 @@ int main(int argc, char** argv) {
       .Text("data", "DIR", "where the application keeps its data (default: ./arena-data)", &options.data)
       .Integer("frames", "N", "frames to run at 60 per second (default: 180)", 0, 10'000'000, &options.frames)
       .Flag("quiet", "keep the engine log off standard error", &options.quiet)
-      .Text("taps", "FILE", "drive the customization screen with the tap script in FILE", &options.taps)
-      .Flag("demo-taps", "drive the customization screen with the built-in tour", &options.demoTaps);
+      .Text("out", "DIR", "after the run, write the fighter's composed textures there as skin.png and clothing.png",
+            &options.out)
+      .Text("taps", "FILE",
+            "after the frames, drive the customization screen with the tap script in FILE, then write the "
+            "fighter's textures (to --out, else DATA/textures)",
+            &options.taps)
+      .Flag("demo-taps", "the same with the built-in tour of the screen", &options.demoTaps);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);

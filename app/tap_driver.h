@@ -1,8 +1,7 @@
-// The host program's tap driver: loads the game scene, drives its customization screen from
-// a tap script (TapScript) and writes the fighter's textures when the script is done.
+// The host program's tap driver: drives the loaded game scene's customization screen from a
+// tap script (TapScript), reading the script from a file or taking the built-in tour.
 #pragma once
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -13,16 +12,14 @@ class Engine;
 namespace app {
 
 struct TapRun {
-  std::string script;                    // the script's text
-  std::string source;                    // its file name, or "demo", for messages
-  std::filesystem::path textureFolder;   // where the fighter's textures are written
+  std::string file;  // the script's file; empty: the built-in tour
   double frameSeconds = 1.0 / 60.0;
 };
 
-// Registers the game's types, loads the game scene on `engine` (which must be on a
-// ManualClock), lets it start, runs the script and writes FighterSkin.png and
-// FighterClothing.png into the texture folder. Returns 0 when every line ran, 1 when some
-// tap could not be carried out or a texture could not be written, 2 for a malformed script.
+// Runs the script against the screen of the loaded scenes, stepping `engine` (on a
+// ManualClock) frame by frame, and prints each command with what it changed. Returns 0 when
+// every command was carried out, 1 when some could not be, 2 for a script that cannot be
+// read or has malformed lines (nothing runs then).
 int RunTaps(engine::Engine& engine, const TapRun& run, std::ostream& out, std::ostream& err);
 
 }  // namespace app

@@ -2,7 +2,7 @@
 """Writes the customization catalogue's content files from the tables below.
 
 Run from anywhere:  python3 tools/make_content_catalogue.py [content-folder]
-It rewrites content/Items, content/Prizes, content/Meshes, content/Templates,
+It rewrites content/Items, content/Prizes, content/Meshes, content/Materials, content/Templates,
 content/RenderTextures, content/Characters and content/Scenes/Game.json, and nothing else.
 The images those files name come from tools/make_content_art.py. Like that tool, the output is
 a pure function of the tables (no randomness, no clock): edit a table and run it again rather
@@ -24,6 +24,8 @@ import hashlib
 import json
 import os
 import sys
+
+import fighter_model
 
 BOTH, FEMALE, MALE = "Both", "Female", "Male"
 AU, LEVEL, PRIZE, INAPP, SEASONAL, STORE = (
@@ -167,11 +169,10 @@ GROUPS = [
     (TATTOO_ARM_RIGHT, "TattooArmRight", "TattooArmRight", ["tex"], False),
 ]
 
-# Meshes: vertex counts are nominal; the body meshes carry the physique shapes at index 0
-# (strong) and 1 (fat).
-PHYSIQUE = ["Strong", "Fat"]
-MESH_FOLDERS = {"Head": ([], 1480), "Torso": (PHYSIQUE, 2210), "Hands": (PHYSIQUE, 640),
-                "Legs": (PHYSIQUE, 1310), "Feet": (PHYSIQUE, 420)}
+# Meshes: the body meshes carry the physique shapes at index 0 (strong) and 1 (fat); their
+# geometry comes from tools/fighter_model.py.
+PHYSIQUE = fighter_model.PHYSIQUE
+MESH_FOLDERS = {"Head": [], "Torso": PHYSIQUE, "Hands": PHYSIQUE, "Legs": PHYSIQUE, "Feet": PHYSIQUE}
 
 # Currency entries of the level prize list: name -> (prizeType, prizeValue, icon).
 CURRENCY_PRIZES = {
@@ -262,8 +263,12 @@ def main():
             "prizeType": prize_type, "prizeValue": value, "consumable": True}})
 
     for folder, name in sorted(meshes):
-        shapes, vertices = MESH_FOLDERS[folder]
-        write_json(root, f"Meshes/{folder}/{name}", {"type": "Mesh", "vertexCount": vertices, "blendShapes": shapes})
+        write_json(root, f"Meshes/{folder}/{name}", fighter_model.mesh_document(folder, name, MESH_FOLDERS[folder]))
+    garment_folder, garment = fighter_model.GARMENT
+    write_json(root, f"Meshes/{garment_folder}/{garment}",
+               fighter_model.mesh_document(garment_folder, garment, PHYSIQUE))
+    for name, texture in fighter_model.MATERIALS.items():
+        write_json(root, f"Materials/{name}", fighter_model.material_document(texture))
 
     for folder, name in sorted(templates):
         # One object under the attachment point, with a child per visible part.
@@ -284,10 +289,7 @@ def main():
         "skinRenderTexture": "RenderTextures/FighterSkin",
         "clothingRenderTexture": "RenderTextures/FighterClothing",
         "gender": MALE, "strongSlider": 0, "fatSlider": 0, **look}
-    body = {"name": "Body", "children": [
-        {"name": "Head"},
-        {"name": "HairAttachment", "children": [{"template": look["hairPrefab"].replace("Items/", "Templates/")}]},
-        {"name": "Torso"}, {"name": "Hands"}, {"name": "Legs"}, {"name": "Feet"}]}
+    body = fighter_model.body_node(look, "Fighter")
     scene = {"type": "Scene", "name": "Game", "roots": [
         {"name": "CustomizationManager", "components": [
             {"type": "FolderLoader", "fields": {"folderPath": "Items", "filePaths": catalogue}},
@@ -304,6 +306,7 @@ def main():
             {"type": "TexGenSkin", "fields": {"characterData": "Characters/DefaultFighter"}},
             {"type": "TexGenClothing", "fields": {"characterData": "Characters/DefaultFighter"}}],
          "children": [body]},
+        fighter_model.physique_controls(fighter_fields["strongSlider"], fighter_fields["fatSlider"]),
         # The customization screen (tools/make_content_screen.py writes the template).
         {"template": "UI/CustomizationScreen"}]}
     write_json(root, "Scenes/Game", scene)

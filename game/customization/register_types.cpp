@@ -1,6 +1,7 @@
 #include "game/customization/register_types.h"
 
 #include "base/type_registry.h"
+#include "game/customization/appearance_types.h"
 #include "game/customization/base_scriptable_object.h"
 #include "game/customization/character_so.h"
 #include "game/customization/customizable_items_manager.h"
@@ -178,4 +179,5 @@ void RegisterCustomizationTypes() {
   RegisterEnums(registry);
   RegisterAssets(registry);
   RegisterComponents(registry);
+  RegisterAppearanceTypes(registry);
 }

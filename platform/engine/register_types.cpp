@@ -4,6 +4,7 @@
 #include "platform/engine/assets/object_fields.h"
 #include "platform/engine/assets/scriptable_object.h"
 #include "platform/engine/graphics/color.h"
+#include "platform/engine/graphics/renderer.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui/register_ui_types.h"
 #include "platform/engine/vector3.h"
@@ -30,6 +31,7 @@ void RegisterEngineTypes() {
   // A bare ScriptableObject carries nothing worth authoring; data assets are of its
   // derived classes.
   registry.Class<ScriptableObject>("Engine.ScriptableObject", "Engine").Abstract();
+  RegisterGraphicsTypes(registry);
   RegisterUITypes();
 }
 

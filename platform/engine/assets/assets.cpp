@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -69,6 +70,9 @@ Cache& TheCache() {
 }
 
 // The asset's name: the last component of its resource path.
+// More vertices than a content mesh may declare (the file is untrusted input).
+constexpr std::size_t kMaxMeshVertices = std::size_t{1} << 24;
+
 std::string Stem(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -115,26 +119,82 @@ std::optional<json> ReadKindFile(std::string_view path, std::string_view kind) {
   return document;
 }
 
+// A position or delta: [x, y, z].
+bool ReadVector(const json& value, Vector3& out) {
+  if (!value.is_array() || value.size() != 3) return false;
+  for (const json& c : value)
+    if (!c.is_number()) return false;
+  out = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+  return true;
+}
+
+bool ReadVectors(const json& value, std::vector<Vector3>& out) {
+  if (!value.is_array() || value.size() > kMaxMeshVertices) return false;
+  out.resize(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i)
+    if (!ReadVector(value[i], out[i])) return false;
+  return true;
+}
+
+// {"type": "Mesh", "vertices": [[x, y, z], ...], "triangles": [i, ...],
+//  "blendShapes": [{"name": "Strong", "frames": [{"weight": 100, "deltas": [[x, y, z], ...]}]}]}
+// The short form {"vertexCount": n, "blendShapes": ["Strong", ...]} gives n vertices at the
+// origin and shapes of one frame at weight 100 that move nothing: enough for code that only
+// counts and names shapes. A part that does not fit is warned about and left out; the rest
+// of the mesh still loads.
 std::shared_ptr<Mesh> LoadMesh(std::string_view path) {
   std::optional<json> document = ReadKindFile(path, "Mesh");
   if (!document) return nullptr;
   auto mesh = std::make_shared<Mesh>(Stem(path));
-  if (const auto count = document->find("vertexCount"); count != document->end()) {
-    if (count->is_number_integer() && count->get<std::int64_t>() >= 0 && count->get<std::int64_t>() <= 1 << 24) {
-      mesh->SetVertexCount(count->get<int>());
+  if (const auto vertices = document->find("vertices"); vertices != document->end()) {
+    std::vector<Vector3> positions;
+    if (ReadVectors(*vertices, positions))
+      mesh->SetVertices(std::move(positions));
+    else
+      Warn(path, "\"vertices\" must be an array of [x, y, z] positions");
+  } else if (const auto count = document->find("vertexCount"); count != document->end()) {
+    if (count->is_number_integer() && count->get<std::int64_t>() >= 0 &&
+        count->get<std::int64_t>() <= static_cast<std::int64_t>(kMaxMeshVertices)) {
+      mesh->SetVertices(std::vector<Vector3>(count->get<std::size_t>()));
     } else {
       Warn(path, "\"vertexCount\" must be a count of vertices");
     }
   }
+  if (const auto triangles = document->find("triangles"); triangles != document->end()) {
+    try {
+      mesh->SetTriangles(triangles->get<std::vector<int>>());
+    } catch (const std::exception&) {
+      Warn(path, "\"triangles\" must list three vertex indexes per triangle");
+    }
+  }
   if (const auto shapes = document->find("blendShapes"); shapes != document->end()) {
     if (!shapes->is_array()) {
-      Warn(path, "\"blendShapes\" must be an array of names");
+      Warn(path, "\"blendShapes\" must be an array of shapes");
     } else {
+      const std::vector<Vector3> still(static_cast<std::size_t>(mesh->vertexCount()));
       for (const json& shape : *shapes) {
-        if (shape.is_string()) {
-          mesh->AddBlendShape(shape.get<std::string>());
-        } else {
-          Warn(path, "a blend shape is named by a text");
+        try {
+          if (shape.is_string()) {
+            mesh->AddBlendShapeFrame(shape.get<std::string>(), 100.0f, still);
+            continue;
+          }
+          const auto name = shape.find("name");
+          const auto frames = shape.find("frames");
+          if (!shape.is_object() || name == shape.end() || !name->is_string() || frames == shape.end() ||
+              !frames->is_array() || frames->empty())
+            throw std::invalid_argument("shape");
+          for (const json& frame : *frames) {
+            std::vector<Vector3> deltas;
+            const auto weight = frame.find("weight");
+            const auto values = frame.find("deltas");
+            if (!frame.is_object() || weight == frame.end() || !weight->is_number() || values == frame.end() ||
+                !ReadVectors(*values, deltas))
+              throw std::invalid_argument("frame");
+            mesh->AddBlendShapeFrame(name->get<std::string>(), weight->get<float>(), deltas);
+          }
+        } catch (const std::exception&) {
+          Warn(path, "a blend shape is a name, or {\"name\", \"frames\": [{\"weight\", \"deltas\"}]} with one "
+                     "delta per vertex and increasing weights");
         }
       }
     }

@@ -1,55 +1,89 @@
-// Mesh: the shape data a renderer draws, reduced to what the game's code looks at.
+// Mesh: vertex data with blend shapes, the shared asset that mesh filters and skinned mesh
+// renderers show.
 //
-// Geometry is not drawn here, so a mesh carries its name, its vertex count and its blend
-// shapes (named morph targets, by index). Blend-shape weights are not part of the mesh:
-// they belong to the renderer that draws it, so one shared mesh can be shaped differently
-// on two characters.
+// A mesh holds its vertex positions and triangles, and any number of blend shapes. A blend
+// shape is a named set of frames; each frame has a weight and one position delta per
+// vertex. A renderer gives every shape a weight (SkinnedMeshRenderer); Deform applies them:
+//   - at a weight at or below the first frame's, the first frame's delta scaled by
+//     weight / frameWeight;
+//   - between two frames, the deltas interpolated linearly between them;
+//   - above the last frame's, the last two frames' line extended (with one frame, its delta
+//     scaled by weight / frameWeight).
+// Weights are in the units the content uses (frames are typically authored at 100).
 //
-// Meshes are authored as content files (see assets.h):
-//   {"type": "Mesh", "vertexCount": 812, "blendShapes": ["Strong", "Fat"]}
-// and shared: every item that names one path holds the one mesh. Main thread only.
+// Content files describe meshes as JSON (see assets.cpp, LoadMesh):
+//   {"type": "Mesh", "vertices": [[x, y, z], ...], "triangles": [0, 1, 2, ...],
+//    "blendShapes": [{"name": "Strong", "frames": [{"weight": 100, "deltas": [[x, y, z], ...]}]}]}
+//
+// Meshes are shared by everything that shows them (std::shared_ptr); they are not engine
+// objects and carry no lifecycle. Changing the vertex count clears the blend shapes, whose
+// deltas would no longer match. Main thread only, like every engine graphics object.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/engine/vector3.h"
+
 namespace engine {
 
 class Mesh {
  public:
-  Mesh() = default;
-  explicit Mesh(std::string name, int vertexCount = 0, std::vector<std::string> blendShapes = {})
-      : name_(std::move(name)), vertexCount_(vertexCount), blendShapes_(std::move(blendShapes)) {}
+  explicit Mesh(std::string name = {}) : name_(std::move(name)) {}
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
-
-  int vertexCount() const { return vertexCount_; }
-  void SetVertexCount(int count) { vertexCount_ = count; }
-
-  int blendShapeCount() const { return static_cast<int>(blendShapes_.size()); }
-  // The name of shape `index`; empty for an index out of range.
-  std::string GetBlendShapeName(int index) const {
-    return index >= 0 && index < blendShapeCount() ? blendShapes_[static_cast<std::size_t>(index)] : std::string();
-  }
-  // The index of the shape with this name, or -1.
-  int GetBlendShapeIndex(std::string_view name) const {
-    for (std::size_t i = 0; i < blendShapes_.size(); ++i) {
-      if (blendShapes_[i] == name) return static_cast<int>(i);
-    }
-    return -1;
-  }
-  void AddBlendShape(std::string name) { blendShapes_.push_back(std::move(name)); }
-
   // The text form in log lines: the mesh's name.
   std::string ToString() const { return name_; }
 
+  int vertexCount() const { return static_cast<int>(vertices_.size()); }
+  std::span<const Vector3> vertices() const { return vertices_; }
+  // Replaces the positions; a different count clears the blend shapes and the triangles.
+  void SetVertices(std::vector<Vector3> vertices);
+
+  // Vertex indices, three per triangle. Throws std::invalid_argument for a count that is not
+  // a multiple of three or an index outside the vertices.
+  std::span<const int> triangles() const { return triangles_; }
+  void SetTriangles(std::vector<int> triangles);
+
+  int blendShapeCount() const { return static_cast<int>(shapes_.size()); }
+  // The following throw std::out_of_range for a shape or frame index that does not exist.
+  const std::string& GetBlendShapeName(int shapeIndex) const;
+  int GetBlendShapeFrameCount(int shapeIndex) const;
+  float GetBlendShapeFrameWeight(int shapeIndex, int frameIndex) const;
+  std::span<const Vector3> GetBlendShapeFrameVertices(int shapeIndex, int frameIndex) const;
+  // The index of the shape with this name, or -1.
+  int GetBlendShapeIndex(std::string_view shapeName) const;
+
+  // Adds a frame to the shape `shapeName`, creating the shape (as the last one) when it does
+  // not exist. Throws std::invalid_argument unless there is one delta per vertex, the weight
+  // is finite and above zero, and (for an existing shape) the shape is the last one and the
+  // weight is above its last frame's.
+  void AddBlendShapeFrame(std::string_view shapeName, float frameWeight, std::span<const Vector3> deltaVertices);
+  void ClearBlendShapes() { shapes_.clear(); }
+
+  // The positions with every shape applied at its weight; missing weights count as 0.
+  std::vector<Vector3> Deform(std::span<const float> weights) const;
+
  private:
+  struct Frame {
+    float weight;
+    std::vector<Vector3> deltas;
+  };
+  struct Shape {
+    std::string name;
+    std::vector<Frame> frames;
+  };
+
+  const Shape& ShapeAt(int shapeIndex) const;
+
   std::string name_;
-  int vertexCount_ = 0;
-  std::vector<std::string> blendShapes_;
+  std::vector<Vector3> vertices_;
+  std::vector<int> triangles_;
+  std::vector<Shape> shapes_;
 };
 
 }  // namespace engine

@@ -15,7 +15,7 @@ using CatalogueTest = CustomizationTest;
 
 // Hair styles and colours interleaved, gloves, and a base item authored with an empty
 // colour list.
-std::vector<Spec> HairAndGloves() {
+std::vector<Draft> HairAndGloves() {
   return {
       {.name = "CrewCut", .type = CT::HairStyle},
       {.name = "Black", .type = CT::HairStyle, .applies = {"CrewCut", "Long"}},
@@ -147,7 +147,7 @@ TEST_F(CatalogueTest, StartUpWithoutLoaderOrItemsLeavesAnEmptyCatalogueAndGoesOn
     SCOPED_TRACE(withLoader ? "a loader with nothing loadable" : "no loader");
     engine.reset();
     engine = std::make_unique<engine::Engine>(
-        engine::EngineSettings{.contentFolder = content.string(), .persistentFolder = (folder / "persistent").string(), .clock = clock});
+        engine::EngineSettings{.contentFolder = content.string(), .clock = clock});
     int created = 0;
     const base::Subscription sub = CustomizableItemsManager::InstanceCreated.Subscribe([&] { ++created; });
     engine::GameObject* manager = engine::GameObject::Create("CustomizationManager");

@@ -29,7 +29,7 @@
 namespace customization_testing {
 
 // One item as a test authors it.
-struct Spec {
+struct Draft {
   std::string name;
   CustomizationType type = CustomizationType::None;
   Gender gender = Gender::Both;
@@ -105,61 +105,62 @@ class CustomizationTest : public ::testing::Test {
     content = folder / "content";
     std::filesystem::create_directories(content);
     engine = std::make_unique<engine::Engine>(
-        engine::EngineSettings{.contentFolder = content.string(), .persistentFolder = (folder / "persistent").string(), .clock = clock});
+        engine::EngineSettings{.contentFolder = content.string(), .clock = clock});
     previousHandler = base::SetUnhandledExceptionHandler([this](std::string_view context, std::exception_ptr error) {
       reported.push_back(std::string(context) + ": " + base::DescribeException(error));
     });
   }
   ~CustomizationTest() override {
-    engine.reset();
-    engine::Resources::SetRoot({});
-    Player::SetCustomizerFactory({});
+    // The engine installed its own handler before ours; put ours back first so that the
+    // engine restores what was there before it.
     base::SetUnhandledExceptionHandler(previousHandler);
+    engine.reset();
+    Player::SetCustomizerFactory({});
   }
 
   void TearDown() override { EXPECT_TRUE(reported.empty()) << reported.front(); }
 
   // Writes the item (and the texture, mesh or template it carries) as content; returns its
   // resource path, "Items/<name>".
-  std::string Write(const Spec& spec) {
-    const std::string path = "Items/" + spec.name;
-    std::string fields = "\"customizationType\": " + std::to_string(static_cast<int>(spec.type)) +
-                         ", \"gender\": " + std::to_string(static_cast<int>(spec.gender)) +
-                         ", \"defaultGender\": " + std::to_string(static_cast<int>(spec.defaultGender)) +
-                         ", \"unlockType\": " + std::to_string(static_cast<int>(spec.unlock)) +
-                         ", \"isClothing\": " + (spec.clothing ? "true" : "false") + ", \"description\": \"" +
-                         spec.name + "\"";
-    if (!spec.applies.empty()) {
+  std::string Write(const Draft& draft) {
+    const std::string path = "Items/" + draft.name;
+    std::string fields = "\"customizationType\": " + std::to_string(static_cast<int>(draft.type)) +
+                         ", \"gender\": " + std::to_string(static_cast<int>(draft.gender)) +
+                         ", \"defaultGender\": " + std::to_string(static_cast<int>(draft.defaultGender)) +
+                         ", \"unlockType\": " + std::to_string(static_cast<int>(draft.unlock)) +
+                         ", \"isClothing\": " + (draft.clothing ? "true" : "false") + ", \"description\": \"" +
+                         draft.name + "\"";
+    if (!draft.applies.empty()) {
       fields += ", \"applicableOnObjects\": [";
-      for (std::size_t i = 0; i < spec.applies.size(); ++i) {
-        fields += (i > 0 ? ", \"Items/" : "\"Items/") + spec.applies[i] + "\"";
+      for (std::size_t i = 0; i < draft.applies.size(); ++i) {
+        fields += (i > 0 ? ", \"Items/" : "\"Items/") + draft.applies[i] + "\"";
       }
       fields += "]";
     }
-    if (!spec.dependency.empty()) fields += ", \"dependency\": \"Items/" + spec.dependency + "\"";
-    if (spec.tex) {
+    if (!draft.dependency.empty()) fields += ", \"dependency\": \"Items/" + draft.dependency + "\"";
+    if (draft.tex) {
       engine::Texture2D texture(2, 2);
       const std::vector<std::uint8_t> png = engine::ImageConversion::EncodeToPNG(texture);
-      engine::testing::WriteFile(content / ("Art/" + spec.name + ".png"),
+      engine::testing::WriteFile(content / ("Art/" + draft.name + ".png"),
                                  std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-      fields += ", \"texObject\": \"Art/" + spec.name + "\"";
+      fields += ", \"texObject\": \"Art/" + draft.name + "\"";
     }
-    if (spec.mesh) {
-      engine::testing::WriteFile(content / ("Meshes/" + spec.name + ".json"),
+    if (draft.mesh) {
+      engine::testing::WriteFile(content / ("Meshes/" + draft.name + ".json"),
                                  R"({"type": "Mesh", "blendShapes": ["Strong", "Fat"]})");
-      fields += ", \"meshObject\": \"Meshes/" + spec.name + "\"";
+      fields += ", \"meshObject\": \"Meshes/" + draft.name + "\"";
     }
-    if (spec.prefab) {
-      engine::testing::WriteFile(content / ("Templates/" + spec.name + ".json"),
+    if (draft.prefab) {
+      engine::testing::WriteFile(content / ("Templates/" + draft.name + ".json"),
                                  R"({"type": "Template", "root": {"children": [{"name": "Part"}]}})");
-      fields += ", \"prefab\": \"Templates/" + spec.name + "\"";
+      fields += ", \"prefab\": \"Templates/" + draft.name + "\"";
     }
     engine::testing::WriteFile(content / (path + ".json"), "{\"type\": \"ItemSO\", \"fields\": {" + fields + "}}");
     return path;
   }
-  std::vector<std::string> Write(const std::vector<Spec>& specs) {
+  std::vector<std::string> Write(const std::vector<Draft>& drafts) {
     std::vector<std::string> paths;
-    for (const Spec& spec : specs) paths.push_back(Write(spec));
+    for (const Draft& draft : drafts) paths.push_back(Write(draft));
     return paths;
   }
 
@@ -183,7 +184,7 @@ class CustomizationTest : public ::testing::Test {
   // Writes the catalogue, makes a catalogue with its load list, a rewards manager and (when
   // `slots` is not empty) a fighter whose slots hold the named items, then runs the first
   // frame so that everything starts.
-  World Build(const std::vector<Spec>& catalogue, const std::vector<std::pair<Player::Slot, std::string>>& slots,
+  World Build(const std::vector<Draft>& catalogue, const std::vector<std::pair<Player::Slot, std::string>>& slots,
               std::vector<std::string>* generatorLog = nullptr) {
     World world;
     const std::vector<std::string> paths = Write(catalogue);

@@ -28,7 +28,7 @@ class GameSceneTest : public ::testing::Test {
   GameSceneTest() {
     RegisterCustomizationTypes();
     engine = std::make_unique<engine::Engine>(
-        engine::EngineSettings{.contentFolder = ARENA_CONTENT_DIR, .persistentFolder = (folder / "persistent").string(), .clock = clock});
+        engine::EngineSettings{.contentFolder = ARENA_CONTENT_DIR, .clock = clock});
     previousHandler = base::SetUnhandledExceptionHandler([this](std::string_view context, std::exception_ptr error) {
       reported.push_back(std::string(context) + ": " + base::DescribeException(error));
     });
@@ -36,9 +36,8 @@ class GameSceneTest : public ::testing::Test {
   }
   ~GameSceneTest() override {
     CustomizableItemsManager::InstanceCreated.Unsubscribe(created);
-    engine.reset();
-    engine::Resources::SetRoot({});
     base::SetUnhandledExceptionHandler(previousHandler);
+    engine.reset();
   }
 
   void Start() {

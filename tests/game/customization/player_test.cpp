@@ -38,7 +38,7 @@ class RecordingFactory {
   RecordingCustomizer* last = nullptr;
 };
 
-std::vector<Spec> Wardrobe() {
+std::vector<Draft> Wardrobe() {
   return {
       {.name = "CrewCut", .type = CT::HairStyle, .prefab = true},
       {.name = "Long", .type = CT::HairStyle, .prefab = true},
@@ -191,7 +191,7 @@ TEST_F(PlayerTest, TexturesAreComposedByTheGeneratorTheItemBelongsTo) {
 
 // Gender data in catalogue order; locked candidates and candidates of the other kind come
 // first so that a search that ignores them picks the wrong item.
-std::vector<Spec> GenderedCatalogue() {
+std::vector<Draft> GenderedCatalogue() {
   const UnlockType level = UnlockType::LevelReward;
   return {
       {.name = "HeadMaleLocked", .type = CT::Head, .gender = Gender::Male, .unlock = level},

@@ -78,9 +78,7 @@ class ShippedScreenTest : public ::testing::Test {
 
 TEST_F(ShippedScreenTest, TheScreenComesUpWithEveryPanelBuiltFromTheCatalogue) {
   ASSERT_TRUE(reported.empty()) << reported.front();
-  // The fighter's texture generators come with the appearance code; nothing else may warn.
-  for (const engine::LogEntry& e : log.OfType(engine::LogType::Warning))
-    EXPECT_NE(e.text.find("TexGen"), std::string::npos) << e.text;
+  for (const engine::LogEntry& e : log.OfType(engine::LogType::Warning)) ADD_FAILURE() << e.text;
   EXPECT_TRUE(log.OfType(engine::LogType::Error).empty()) << log.OfType(engine::LogType::Error).front().text;
   ASSERT_TRUE(screen->buttonsCreated());
   EXPECT_EQ(screen->panels.size(), 18u);

@@ -96,12 +96,9 @@ class AssetsTest : public ::testing::Test {
         .Field("count", &Holder::count);
     content = folder / "content";
     std::filesystem::create_directories(content);
-    engine = std::make_unique<Engine>(EngineSettings{.contentFolder = content.string(), .persistentFolder = (folder / "persistent").string(), .clock = clock});
+    engine = std::make_unique<Engine>(EngineSettings{.contentFolder = content.string(), .clock = clock});
   }
-  ~AssetsTest() override {
-    engine.reset();
-    Resources::SetRoot({});
-  }
+  ~AssetsTest() override { engine.reset(); }
 
   void Write(const std::string& path, std::string_view text) { WriteFile(content / path, text); }
   void WritePng(const std::string& path, Color32 colour, int width = 4, int height = 2) {
@@ -253,7 +250,7 @@ TEST_F(AssetsTest, TemplatesAreBuiltOnceAndInstantiatedWithTheirReferences) {
 
   // A new engine makes the old template unreachable; the cache builds a fresh one.
   engine.reset();
-  engine = std::make_unique<Engine>(EngineSettings{.contentFolder = content.string(), .persistentFolder = (folder / "persistent").string(), .clock = clock});
+  engine = std::make_unique<Engine>(EngineSettings{.contentFolder = content.string(), .clock = clock});
   GameObject* again = Assets::LoadTemplate("Templates/Lamp");
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(again->isTemplate());
