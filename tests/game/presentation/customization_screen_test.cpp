@@ -364,8 +364,12 @@ TEST_F(CustomizationScreenTest, TabsShowHoverAndSelectionLooksAndTheirPages) {
   EXPECT_EQ(colourOf(tabs[1]), group->tabHover);
   es->Hover(tabs[0]->gameObject());
   EXPECT_EQ(colourOf(tabs[0]), group->tabActive) << "hovering the selected tab keeps its colour";
-  EXPECT_EQ(colourOf(tabs[1]), group->tabIdle) << "leaving a tab resets it";
+  EXPECT_EQ(colourOf(tabs[1]), group->tabIdle) << "entering another tab resets it";
+  es->Hover(tabs[2]->gameObject());
+  EXPECT_EQ(colourOf(tabs[2]), group->tabHover);
   es->Hover(nullptr);
+  EXPECT_EQ(colourOf(tabs[2]), group->tabIdle) << "the pointer left it";
+  EXPECT_EQ(colourOf(tabs[0]), group->tabActive);
 
   es->Click(tabs[2]->icon.Get());  // a tap on the icon selects its tab
   EXPECT_EQ(tabEvents, (Names{"deselected0", "selected2"}));

@@ -98,20 +98,39 @@ TEST_F(UIAnimatorTest, AVisibleTimeHidesTheElementThatLongAfterItIsFullyShown) {
   EXPECT_EQ(a->state(), UIAnimator::State::Hidden);
 }
 
-TEST_F(UIAnimatorTest, AFadeHideTakesTheHideTime) {
-  auto* a = Element([](UIAnimator& a) {
-    a.showAnimationTime = 0.2f;
-    a.hideAnimationTime = 0.5f;
-    a.showAnimations = {AnimationType::Fade};
-    a.hideAnimations = {AnimationType::Fade};
-  });
-  a->Show();
-  Tick(0.2);
-  a->Hide();
-  Tick(0.25);
-  EXPECT_NEAR(group->alpha, 0.4f, 1e-4f);
-  Tick(0.25);
-  EXPECT_EQ(group->alpha, 0.0f);
+TEST_F(UIAnimatorTest, EveryHideAnimationTakesTheHideTime) {
+  // Half-way after half the hide time, done after all of it, whatever the show time is.
+  struct Case {
+    AnimationType type;
+    const char* label;
+  };
+  for (const Case& c : {Case{AnimationType::Fade, "fade"}, Case{AnimationType::Scale, "scale"},
+                        Case{AnimationType::SlideVertical, "vertical"}, Case{AnimationType::SlideHorizontal, "horizontal"}}) {
+    auto* a = Element([&](UIAnimator& a) {
+      a.showAnimationTime = 0.2f;
+      a.hideAnimationTime = 0.5f;
+      a.showAnimations = a.hideAnimations = {c.type};
+      a.hiddenLocalPosition = {-100, -100, 0};
+      a.displayLocalPosition = {100, 100, 0};
+    });
+    a->Show();
+    Tick(0.2);
+    ASSERT_EQ(a->state(), UIAnimator::State::Shown) << c.label;
+    a->Hide();
+    Tick(0.25);
+    auto* t = a->transform();
+    switch (c.type) {
+      case AnimationType::Fade: EXPECT_NEAR(group->alpha, 0.4f, 1e-4f) << c.label; break;
+      case AnimationType::Scale: EXPECT_NEAR(t->localScale().x, 0.5f, 1e-4f) << c.label; break;
+      case AnimationType::SlideVertical: EXPECT_NEAR(t->localPosition().y, 0.0f, 1e-3f) << c.label; break;
+      default: EXPECT_NEAR(t->localPosition().x, 0.0f, 1e-3f) << c.label; break;
+    }
+    EXPECT_EQ(a->state(), UIAnimator::State::Hiding) << c.label;
+    Tick(0.25);
+    EXPECT_EQ(a->state(), UIAnimator::State::Hidden) << c.label;
+    EXPECT_EQ(group->alpha, 0.0f) << c.label;
+    engine::Object::DestroyImmediate(a->gameObject());
+  }
 }
 
 TEST_F(UIAnimatorTest, OffScreenHidingPutsTheElementPastTheLeftEdgeAndTheShowSlidesItBack) {
