@@ -17,6 +17,7 @@
 #include "tap_driver.h"
 #include "base/event.h"
 #include "base/register_types.h"
+#include "framework/core/vessen_application.h"
 #include "game/customization/appearance_types.h"
 #include "game/customization/register_types.h"
 #include "game/presentation/register_types.h"
@@ -80,6 +81,7 @@ int Run(const HostOptions& options) {
   RegisterCustomizationTypes();
   RegisterPresentationTypes();
   InstallAppearanceBuilder();
+  Pellago::Vessen::Application::AttachToEngine(engine);
   if (std::optional<std::string> game = engine::SceneFiles::Register("Scenes/Game")) engine::SceneManager::LoadScene(*game);
 
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);

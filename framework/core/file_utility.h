@@ -88,6 +88,9 @@ class FileUtility {
   // A path containing "://" unchanged; otherwise "file://" in front.
   static std::string FixPathFileProtocol(std::string_view path);
 
+  // The package file's name in a package address: every run of letters, digits, '_' and
+  // '.' right after a '/' and right before ".apk" (the pattern below, matched by hand).
+  static constexpr std::string_view PackageNamePattern = R"((?<=\/)([A-Za-z0-9_\.]*)(?=\.apk))";
   // The package file name in a package address or path replaced by "base"
   // (".../split_config.apk" -> ".../base.apk"); nullopt when there is none to replace.
   static std::optional<std::string> WithBasePackageName(std::string_view packagePath);

@@ -125,9 +125,7 @@ void ThreadUtility::ExecuteOnMainThread(Callback callback) {
   if (!callback) return;
   const bool onMain = IsMainThread();
   if (onMain && !wasDispatched()) {
-    Log::Warning(
-        "The main thread dispatcher method was never called. Make sure that the method "
-        "ThreadUtility.InvokeAwaitingCallbacks is invoked, or that TolvaneHost service is installed for Vessen.");
+    Log::Warning("The main thread dispatcher method was never called. Make sure that the method ThreadUtility.InvokeAwaitingCallbacks is invoked, or that TolvaneHost service is installed for Vessen.");
   }
   if (onMain) {
     callback();

@@ -3,7 +3,9 @@
 #include <memory>
 #include <mutex>
 
+#include "framework/core/thread_utility.h"
 #include "platform/engine/application.h"
+#include "platform/engine/engine.h"
 
 namespace Pellago::Vessen {
 
@@ -41,6 +43,12 @@ void Application::CacheRuntimeValues() {
   values->streamingAssetsPath = engine::Application::streamingAssetsPath();
   values->batchMode = engine::Application::isBatchMode();
   Publish(std::move(values));
+}
+
+void Application::AttachToEngine(engine::Engine& engine) {
+  CacheRuntimeValues();
+  // The engine's events outlive no engine; the subscription goes with it.
+  engine.FirstSceneLoaded.Subscribe([] { Utility::ThreadUtility::SetMainThreadId(); });
 }
 
 std::string Application::DataPath() { return Current()->dataPath; }

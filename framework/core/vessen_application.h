@@ -9,6 +9,10 @@
 
 #include <string>
 
+namespace engine {
+class Engine;
+}
+
 namespace Pellago::Vessen {
 
 class Application {
@@ -17,6 +21,10 @@ class Application {
 
   // Reads the four folders and IsBatchMode from the engine and keeps them.
   static void CacheRuntimeValues();
+  // What the host program does once its engine is up, before loading the first scene:
+  // caches the values now and records the main thread (ThreadUtility::SetMainThreadId)
+  // when the first scene has loaded. Main thread only.
+  static void AttachToEngine(engine::Engine& engine);
 
   // The application-data folder (on a phone, the installed package file).
   static std::string DataPath();

@@ -162,8 +162,7 @@ std::shared_ptr<const OutputConfiguration> Logger::ProcessConfig(const std::shar
         text.append(name);
         text.push_back('\n');
       }
-      text += "First found category will be used and duplicates will be removed. Remove duplicates from config to get "
-              "rid of this warning.";
+      text += "First found category will be used and duplicates will be removed. Remove duplicates from config to get rid of this warning.";
       warnings.push_back({std::move(text)});
     }
 

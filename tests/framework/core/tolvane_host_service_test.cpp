@@ -10,7 +10,9 @@
 #include "base/unhandled_exception.h"
 #include "framework/core/exceptions.h"
 #include "framework/core/thread_utility.h"
+#include "framework/core/vessen_application.h"
 #include "log_capture.h"
+#include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene_manager.h"
@@ -199,6 +201,30 @@ TEST_F(TolvaneHostServiceTest, AFailingQueuedCallbackIsReportedAndTheNextFrameGo
   Tick();
   EXPECT_EQ(updates, 2);
   EXPECT_EQ(reported_, (std::vector<std::string>{"bad callback"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VessenApplicationTest, AttachedToTheEngineItCachesItsFoldersAndLearnsTheMainThreadWithTheFirstScene) {
+  Pellago::Utility::ThreadUtility::ResetForTests();
+  Pellago::Vessen::Application::ResetForTests();
+  engine::EngineSettings settings;
+  settings.contentFolder = "content-folder";
+  settings.clock = std::make_shared<engine::ManualClock>();
+  {
+    engine::Engine engine(std::move(settings));
+    engine::SceneManager::RegisterScene("First", [](engine::Scene&) {});
+    Pellago::Vessen::Application::AttachToEngine(engine);
+    EXPECT_EQ(Pellago::Vessen::Application::DataPath(), "content-folder");
+    EXPECT_EQ(Pellago::Vessen::Application::StreamingAssetsPath(), engine::Application::streamingAssetsPath());
+    EXPECT_FALSE(Pellago::Utility::ThreadUtility::IsMainThread());
+    engine::SceneManager::LoadScene("First");
+    EXPECT_TRUE(Pellago::Utility::ThreadUtility::IsMainThread());
+  }
+  Pellago::Utility::ThreadUtility::ResetForTests();
+  Pellago::Vessen::Application::ResetForTests();
 }
 
 }  // namespace

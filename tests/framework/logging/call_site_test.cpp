@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignatureCase{"void Pellago::FilteredLogger::Logger::AddConfig()", "Pellago.FilteredLogger.Logger.AddConfig", {}},
         // Text that is no signature yields no caller, never a crash.
         SignatureCase{"", "", {}}, SignatureCase{"garbage(", "", {}}, SignatureCase{")(", "", {}},
-        SignatureCase{"(((())))", "", {}}, SignatureCase{"::::()", "", {}}));
+        SignatureCase{"(((())))", "", {}}, SignatureCase{"::::()", "", {}}),
+    [](const ::testing::TestParamInfo<SignatureCase>& info) { return "Case" + std::to_string(info.index); });
 
 namespace CallSiteTests {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -207,6 +209,43 @@ TEST_F(LogFacadeTest, CanDisplayLogAsksTheDefaultOrTheNamedConfiguration) {
   EXPECT_FALSE(Log::CanDisplayLog(*infoOnly, 3u, Severity::Warning));
   TestConfig notLoaded;
   EXPECT_TRUE(Log::CanDisplayLog(notLoaded, Severity::Info)) << "an unknown configuration filters nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// A loader that logs from inside the facade's construction.
+class LoggingLoader : public Pellago::FilteredLogger::ILoggerOutputConfigLoader {
+ public:
+  static inline bool sawConstructing = false;
+  static inline bool sawCreated = true;
+  std::shared_ptr<Pellago::FilteredLogger::ILoggerOutputConfig> Load() override {
+    sawConstructing = Log::IsConstructing();
+    sawCreated = Log::IsCreated();
+    Log::Info("from inside the construction");
+    return nullptr;
+  }
+  bool AutogenerateCategories() const override { return false; }
+};
+
+// The facade's logger is built once per process, so this runs in a process of its own.
+TEST(LogFacadeDeathTest, ALineLoggedWhileTheLoggerIsBuiltIsDropped) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Pellago::FilteredLogger::RegisterLoggingTypes();
+        base::TypeRegistry::Instance()
+            .Class<LoggingLoader>("LoggingTests.LoggingLoader", "LoggingTests")
+            .Interface<Pellago::FilteredLogger::ILoggerOutputConfigLoader>();
+        EngineLogRecorder engineLog;
+        Log::Info("after the construction");
+        const bool dropped = engineLog.Texts() == std::vector<std::string>{"after the construction"};
+        std::fprintf(stderr, "constructing %d created %d dropped %d\n", LoggingLoader::sawConstructing,
+                     LoggingLoader::sawCreated, dropped);
+        std::exit(LoggingLoader::sawConstructing && !LoggingLoader::sawCreated && dropped && Log::IsCreated() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
