@@ -8,13 +8,9 @@
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +18,7 @@
 #include "base/type_registry.h"
 #include "framework/logging/log.h"
 #include "framework/logging/register_types.h"
+#include "ratio_reporter.h"
 
 namespace Bench {
 
@@ -108,42 +105,9 @@ BENCHMARK(BM_Log_AcceptedDiscarded);
 BENCHMARK(BM_Spdlog_AcceptedNullSink);
 BENCHMARK(BM_Log_FilteredOut)->Threads(2);
 
-namespace {
-
-// Prints as usual and keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      // With repetitions, the median stands for the benchmark.
-      if (run.run_type == Run::RT_Iteration && !medians_.contains(run.run_name.str())) {
-        times_[run.run_name.str()] = run.GetAdjustedRealTime();
-      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_.insert(run.run_name.str());
-        times_[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-  void PrintRatio(const char* what, const std::string& ours, const std::string& theirs) const {
-    auto a = times_.find(ours);
-    auto b = times_.find(theirs);
-    if (a == times_.end() || b == times_.end()) return;
-    std::printf("%-40s %8.2f ns / %8.2f ns = %.2f\n", what, a->second, b->second, a->second / b->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::set<std::string> medians_;
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nRatio ours / spdlog (below 1: ours is faster)\n");
   reporter.PrintRatio("filtered-out call", "BM_Log_FilteredOut", "BM_Spdlog_FilteredOut");

@@ -1,6 +1,7 @@
 #include "framework/core/property_tree.h"
 
 #include <utility>
+#include <vector>
 
 #include "framework/core/exceptions.h"
 #include "base/text.h"
@@ -15,13 +16,58 @@ constexpr std::string_view kDuplicateProperty =
 
 template <class Index, class Entries>
 void Reindex(Index& index, const Entries& entries, std::size_t from) {
+  if (index.empty()) return;
   for (std::size_t i = from; i < entries.size(); ++i) index.find(entries[i].key)->second = i;
+}
+
+template <class Index, class Entries>
+std::size_t Find(const Index& index, const Entries& entries, std::string_view key, std::size_t notFound) {
+  if (!index.empty()) {
+    auto it = index.find(key);
+    return it == index.end() ? notFound : it->second;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].key == key) return i;
+  }
+  return notFound;
+}
+
+// Records the entry just appended, building the whole index when the kind reaches `from`.
+template <class Index, class Entries>
+void IndexAppended(Index& index, const Entries& entries, std::size_t from) {
+  if (!index.empty()) {
+    index.emplace(entries.back().key, entries.size() - 1);
+  } else if (entries.size() >= from) {
+    index.reserve(entries.size() * 2);
+    for (std::size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].key, i);
+  }
 }
 
 }  // namespace
 
 PropertyTree::~PropertyTree() {
-  for (std::size_t i = 0; i < leaves_.size(); ++i) leaves_[i].property->ValueChanged.Unsubscribe(leafSubscriptions_[i]);
+  for (const Leaf& leaf : leaves_) leaf.property->DetachOwner(this);
+  if (children_.empty()) return;
+  // Children held only by this node are taken apart here, level by level, so that releasing
+  // a deep tree does not recurse once per level.
+  std::vector<TreePtr> pending;
+  for (Child& child : children_) {
+    if (child.tree) pending.push_back(std::move(child.tree));
+  }
+  while (!pending.empty()) {
+    TreePtr node = std::move(pending.back());
+    pending.pop_back();
+    if (node.use_count() != 1) continue;
+    for (Child& child : node->children_) {
+      if (child.tree) pending.push_back(std::move(child.tree));
+    }
+  }
+}
+
+std::size_t PropertyTree::FindLeaf(std::string_view key) const { return Find(leafIndex_, leaves_, key, kNotFound); }
+
+std::size_t PropertyTree::FindChild(std::string_view key) const {
+  return Find(childIndex_, children_, key, kNotFound);
 }
 
 const PropertyTree* PropertyTree::Walk(std::string_view path, std::string_view& last) const {
@@ -29,12 +75,12 @@ const PropertyTree* PropertyTree::Walk(std::string_view path, std::string_view& 
   std::string_view rest = path;
   for (std::size_t cut = rest.find(ConfigTreeSeparatorChar); cut != std::string_view::npos;
        cut = rest.find(ConfigTreeSeparatorChar)) {
-    auto it = node->childIndex_.find(rest.substr(0, cut));
-    if (it == node->childIndex_.end()) {
+    const std::size_t i = node->FindChild(rest.substr(0, cut));
+    if (i == kNotFound) {
       Log::WarningFormat("Requested path {0} cannot be resolved in property tree ", path);
       return nullptr;
     }
-    node = node->children_[it->second].tree.get();
+    node = node->children_[i].tree.get();
     rest.remove_prefix(cut + 1);
   }
   last = rest;
@@ -45,8 +91,8 @@ PropertyTree::PropertyPtr PropertyTree::GetProperty(std::string_view path) const
   std::string_view key;
   const PropertyTree* node = Walk(path, key);
   if (node == nullptr) return nullptr;
-  auto it = node->leafIndex_.find(key);
-  return it == node->leafIndex_.end() ? nullptr : node->leaves_[it->second].property;
+  const std::size_t i = node->FindLeaf(key);
+  return i == kNotFound ? nullptr : node->leaves_[i].property;
 }
 
 std::optional<std::string> PropertyTree::GetPropertyValue(std::string_view path) const {
@@ -59,12 +105,8 @@ PropertyTree::TreePtr PropertyTree::GetPropertyTree(std::string_view path) const
   std::string_view key;
   const PropertyTree* node = Walk(path, key);
   if (node == nullptr) return nullptr;
-  auto it = node->childIndex_.find(key);
-  return it == node->childIndex_.end() ? nullptr : node->children_[it->second].tree;
-}
-
-base::Subscription PropertyTree::Observe(const PropertyPtr& property) {
-  return property->ValueChanged.Subscribe([this](const std::string&) { Changed(); });
+  const std::size_t i = node->FindChild(key);
+  return i == kNotFound ? nullptr : node->children_[i].tree;
 }
 
 void PropertyTree::Changed() {
@@ -82,28 +124,28 @@ void PropertyTree::AddProperty(std::string key, PropertyPtr property) {
   if (!property) throw ArgumentNullException("property");
   if (ContainsPropertyKey(key))
     throw ArgumentException(base::Format(kDuplicateProperty, key));
-  leafIndex_.emplace(key, leaves_.size());
-  leafSubscriptions_.push_back(Observe(property));
+  property->AttachOwner(this);
+  if (leaves_.empty()) leaves_.reserve(4);  // skips the first few regrowths of a typical node
   leaves_.push_back({std::move(key), std::move(property)});
+  IndexAppended(leafIndex_, leaves_, kIndexedFrom);
   Changed();
 }
 
 PropertyTree::PropertyPtr PropertyTree::AddOrUpdateProperty(std::string key, std::string value) {
-  auto it = leafIndex_.find(key);
-  if (it == leafIndex_.end()) return AddProperty(std::move(key), std::move(value));
-  PropertyPtr property = leaves_[it->second].property;
-  property->SetValue(std::move(value));  // raises ObjectChanged through the subscription
+  const std::size_t i = FindLeaf(key);
+  if (i == kNotFound) return AddProperty(std::move(key), std::move(value));
+  PropertyPtr property = leaves_[i].property;
+  property->SetValue(std::move(value));  // raises ObjectChanged through the owner link
   return property;
 }
 
 void PropertyTree::AddOrUpdateProperty(std::string key, PropertyPtr property) {
   if (!property) throw ArgumentNullException("property");
-  auto it = leafIndex_.find(key);
-  if (it == leafIndex_.end()) return AddProperty(std::move(key), std::move(property));
-  std::size_t i = it->second;
+  const std::size_t i = FindLeaf(key);
+  if (i == kNotFound) return AddProperty(std::move(key), std::move(property));
   if (leaves_[i].property == property) return;
-  leaves_[i].property->ValueChanged.Unsubscribe(leafSubscriptions_[i]);
-  leafSubscriptions_[i] = Observe(property);
+  leaves_[i].property->DetachOwner(this);
+  property->AttachOwner(this);
   leaves_[i].property = std::move(property);
   Changed();
 }
@@ -112,8 +154,9 @@ void PropertyTree::AddPropertyTree(std::string key, TreePtr tree) {
   if (!tree) throw ArgumentNullException("tree");
   if (ContainsPropertyTreeKey(key))
     throw ArgumentException(base::Format("A property tree with the same key '{0}' already exists in the property tree.", key));
-  childIndex_.emplace(key, children_.size());
+  if (children_.empty()) children_.reserve(4);
   children_.push_back({std::move(key), std::move(tree)});
+  IndexAppended(childIndex_, children_, kIndexedFrom);
   Changed();
 }
 
@@ -125,31 +168,28 @@ PropertyTree::TreePtr PropertyTree::AddPropertyTree(std::string key, bool hasSeq
 
 void PropertyTree::AddOrUpdatePropertyTree(std::string key, TreePtr tree) {
   if (!tree) throw ArgumentNullException("tree");
-  auto it = childIndex_.find(key);
-  if (it == childIndex_.end()) return AddPropertyTree(std::move(key), std::move(tree));
-  if (children_[it->second].tree == tree) return;
-  children_[it->second].tree = std::move(tree);
+  const std::size_t i = FindChild(key);
+  if (i == kNotFound) return AddPropertyTree(std::move(key), std::move(tree));
+  if (children_[i].tree == tree) return;
+  children_[i].tree = std::move(tree);
   Changed();
 }
 
 bool PropertyTree::RemoveProperty(std::string_view key) {
-  auto it = leafIndex_.find(key);
-  if (it == leafIndex_.end()) return false;
-  std::size_t i = it->second;
-  leafIndex_.erase(it);
-  leaves_[i].property->ValueChanged.Unsubscribe(leafSubscriptions_[i]);
+  const std::size_t i = FindLeaf(key);
+  if (i == kNotFound) return false;
+  if (!leafIndex_.empty()) leafIndex_.erase(leafIndex_.find(key));
+  leaves_[i].property->DetachOwner(this);
   leaves_.erase(leaves_.begin() + static_cast<std::ptrdiff_t>(i));
-  leafSubscriptions_.erase(leafSubscriptions_.begin() + static_cast<std::ptrdiff_t>(i));
   Reindex(leafIndex_, leaves_, i);
   Changed();
   return true;
 }
 
 bool PropertyTree::RemovePropertyTree(std::string_view key) {
-  auto it = childIndex_.find(key);
-  if (it == childIndex_.end()) return false;
-  std::size_t i = it->second;
-  childIndex_.erase(it);
+  const std::size_t i = FindChild(key);
+  if (i == kNotFound) return false;
+  if (!childIndex_.empty()) childIndex_.erase(childIndex_.find(key));
   children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
   Reindex(childIndex_, children_, i);
   Changed();
@@ -158,9 +198,8 @@ bool PropertyTree::RemovePropertyTree(std::string_view key) {
 
 void PropertyTree::Clear() {
   if (IsEmpty()) return;
-  for (std::size_t i = 0; i < leaves_.size(); ++i) leaves_[i].property->ValueChanged.Unsubscribe(leafSubscriptions_[i]);
+  for (const Leaf& leaf : leaves_) leaf.property->DetachOwner(this);
   leaves_.clear();
-  leafSubscriptions_.clear();
   leafIndex_.clear();
   children_.clear();
   childIndex_.clear();
@@ -175,9 +214,9 @@ void PropertyTree::Merge(const PropertyTree& patch) {
   try {
     for (const Leaf& leaf : patch.leaves_) AddOrUpdateProperty(leaf.key, leaf.property->Value());
     for (const Child& child : patch.children_) {
-      auto it = childIndex_.find(child.key);
-      if (it != childIndex_.end())
-        children_[it->second].tree->Merge(*child.tree);
+      const std::size_t i = FindChild(child.key);
+      if (i != kNotFound)
+        children_[i].tree->Merge(*child.tree);
       else
         AddPropertyTree(child.key, child.tree->Clone());
     }
@@ -192,17 +231,16 @@ void PropertyTree::Merge(const PropertyTree& patch) {
 PropertyTree::TreePtr PropertyTree::Clone() const {
   auto copy = Create(sequential_);
   copy->leaves_.reserve(leaves_.size());
-  copy->leafSubscriptions_.reserve(leaves_.size());
   for (const Leaf& leaf : leaves_) {
     PropertyPtr property = leaf.property->Clone();
-    copy->leafIndex_.emplace(leaf.key, copy->leaves_.size());
-    copy->leafSubscriptions_.push_back(copy->Observe(property));
+    property->AttachOwner(copy.get());
     copy->leaves_.push_back({leaf.key, std::move(property)});
+    IndexAppended(copy->leafIndex_, copy->leaves_, kIndexedFrom);
   }
   copy->children_.reserve(children_.size());
   for (const Child& child : children_) {
-    copy->childIndex_.emplace(child.key, copy->children_.size());
     copy->children_.push_back({child.key, child.tree->Clone()});
+    IndexAppended(copy->childIndex_, copy->children_, kIndexedFrom);
   }
   return copy;
 }

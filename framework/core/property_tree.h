@@ -4,7 +4,8 @@
 // child nodes, each under a key. Both kinds keep the order in which they were added, which
 // is the order the JSON writer emits them in: every leaf first, then every child node. A
 // node parsed from a JSON array has HasSequentialLayout() set and its keys are the element
-// indices "0", "1", ... Lookups by key are hashed.
+// indices "0", "1", ... Lookups by key search the node's few keys directly, and through a
+// hashed index once a node holds more than a handful of one kind.
 //
 // Lookups (GetProperty, GetPropertyTree) take '/'-separated paths walked through the child
 // nodes; when a step before the last cannot be taken, the path is reported with a warning
@@ -36,7 +37,7 @@
 
 namespace Pellago {
 
-class PropertyTree {
+class PropertyTree : private SmartPropertyOwner {
  public:
   using Property = SmartProperty<std::string>;
   using PropertyPtr = std::shared_ptr<Property>;
@@ -77,8 +78,8 @@ class PropertyTree {
 
   // --- Keys of this node (no paths) ---
 
-  bool ContainsPropertyKey(std::string_view key) const { return leafIndex_.find(key) != leafIndex_.end(); }
-  bool ContainsPropertyTreeKey(std::string_view key) const { return childIndex_.find(key) != childIndex_.end(); }
+  bool ContainsPropertyKey(std::string_view key) const { return FindLeaf(key) != kNotFound; }
+  bool ContainsPropertyTreeKey(std::string_view key) const { return FindChild(key) != kNotFound; }
 
   // --- Changes ---
 
@@ -130,17 +131,24 @@ class PropertyTree {
   };
   using Index = std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>>;
 
+  static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+  // Below this many entries of a kind a node keeps no index: comparing a few short keys is
+  // cheaper than hashing, and parsed documents are made of such small nodes.
+  static constexpr std::size_t kIndexedFrom = 12;
+
+  std::size_t FindLeaf(std::string_view key) const;
+  std::size_t FindChild(std::string_view key) const;
+  void OnOwnedPropertyChanged() override { Changed(); }
+
   // The node that holds the last segment of `path`, and that segment; null when a step
   // cannot be taken (reported).
   const PropertyTree* Walk(std::string_view path, std::string_view& last) const;
-  base::Subscription Observe(const PropertyPtr& property);
   void Changed();
 
   std::vector<Leaf> leaves_;
-  std::vector<base::Subscription> leafSubscriptions_;  // parallel to leaves_
-  Index leafIndex_;
+  Index leafIndex_;  // empty until leaves_ reaches kIndexedFrom
   std::vector<Child> children_;
-  Index childIndex_;
+  Index childIndex_;  // empty until children_ reaches kIndexedFrom
   bool sequential_ = false;
   bool muted_ = false;
   std::size_t changeCount_ = 0;  // every change, muted or not

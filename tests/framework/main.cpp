@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "base/register_types.h"
+#include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   base::RegisterBaseTypes();
   Pellago::RegisterCoreTypes();
+  Pellago::RegisterJsonTypes();
   return RUN_ALL_TESTS();
 }

@@ -152,6 +152,71 @@ TEST(PropertyTreeTest, KeepsInsertionOrderThroughRemovals) {
   EXPECT_FALSE(tree.ContainsPropertyTreeKey("9"));
 }
 
+// Small nodes search their keys directly and large ones through an index; lookups, the
+// duplicate checks and removals must agree on both sides of the switch.
+TEST(PropertyTreeTest, LargeNodesFindEveryKeyThroughRemovals) {
+  for (const int count : {3, 11, 12, 13, 40}) {
+    PropertyTree tree;
+    for (int i = 0; i < count; ++i) {
+      tree.AddProperty("leaf" + std::to_string(i), std::to_string(i));
+      tree.AddPropertyTree("child" + std::to_string(i))->AddProperty("n", std::to_string(i));
+    }
+    EXPECT_THROW(tree.AddProperty("leaf0", "again"), ArgumentException) << count;
+    EXPECT_THROW(tree.AddPropertyTree("child" + std::to_string(count - 1)), ArgumentException) << count;
+
+    // Remove every even entry; the odd ones move down and must still be found.
+    for (int i = 0; i < count; i += 2) {
+      EXPECT_TRUE(tree.RemoveProperty("leaf" + std::to_string(i)));
+      EXPECT_TRUE(tree.RemovePropertyTree("child" + std::to_string(i)));
+    }
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      if (i % 2 == 0) {
+        EXPECT_FALSE(tree.ContainsPropertyKey("leaf" + n)) << count << " " << i;
+        EXPECT_FALSE(tree.GetPropertyTree("child" + n));
+      } else {
+        EXPECT_EQ(tree.GetPropertyValue("leaf" + n), n) << count << " " << i;
+        EXPECT_EQ(tree.GetPropertyValue("child" + n + "/n"), n) << count << " " << i;
+      }
+    }
+    tree.AddOrUpdateProperty("leaf0", "back");
+    EXPECT_EQ(LeafKeys(tree).back(), "leaf0");
+    EXPECT_EQ(tree.GetPropertyValue("leaf0"), "back");
+    tree.Clear();
+    EXPECT_FALSE(tree.ContainsPropertyKey("leaf1"));
+    tree.AddProperty("leaf1", "fresh");
+    EXPECT_EQ(tree.GetPropertyValue("leaf1"), "fresh");
+  }
+}
+
+// A leaf may sit in several trees (or twice in one); each place hears its changes until the
+// leaf is taken out of it, and a tree that is gone hears nothing.
+TEST(PropertyTreeTest, SharedLeavesTellEveryTreeThatHoldsThem) {
+  auto leaf = std::make_shared<SmartProperty<std::string>>("v");
+  PropertyTree first;
+  int firstChanges = 0, secondChanges = 0;
+  first.ObjectChanged.Subscribe([&] { ++firstChanges; });
+  first.AddProperty("a", leaf);
+  first.AddProperty("b", leaf);
+  {
+    PropertyTree second;
+    second.ObjectChanged.Subscribe([&] { ++secondChanges; });
+    second.AddProperty("a", leaf);
+    firstChanges = secondChanges = 0;
+    leaf->SetValue("w");
+    EXPECT_EQ(firstChanges, 2);
+    EXPECT_EQ(secondChanges, 1);
+  }
+  first.RemoveProperty("a");
+  firstChanges = 0;
+  leaf->SetValue("x");  // `second` is gone; `first` still holds it under "b"
+  EXPECT_EQ(firstChanges, 1);
+  first.AddOrUpdateProperty("b", std::make_shared<SmartProperty<std::string>>("y"));
+  firstChanges = 0;
+  leaf->SetValue("z");
+  EXPECT_EQ(firstChanges, 0);
+}
+
 TEST(PropertyTreeTest, ObjectChangedFollowsContentUnlessMuted) {
   PropertyTree tree;
   int changes = 0;
