@@ -4,6 +4,7 @@
 // Frames run as fast as the machine allows: game time advances by exactly 1/60 s a frame,
 // so two runs with the same options do the same thing.
 #include <cstdio>
+#include <iostream>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 #include "device_plugins.h"
 #include "fighter_textures.h"
 #include "options.h"
+#include "tap_driver.h"
 #include "base/event.h"
 #include "base/register_types.h"
 #include "framework/adapters/register_types.h"
@@ -25,6 +27,7 @@
 #include "framework/core/vessen_application.h"
 #include "game/customization/appearance_types.h"
 #include "game/customization/register_types.h"
+#include "game/presentation/register_types.h"
 #include "platform/engine/assets/scene_files.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
@@ -44,6 +47,8 @@ struct HostOptions {
   bool quiet = false;
   std::string out;  // where to write the fighter's composed textures; empty: nowhere
   std::string remoteConfig;  // JSON key/value pairs the remote-configuration wrapper serves; empty: none
+  std::string taps;       // a tap script for the customization screen
+  bool demoTaps = false;  // the built-in tour instead
 };
 
 // Engine log entries by type, for the summary.
@@ -101,6 +106,7 @@ int Run(const HostOptions& options) {
   Pellago::Privacy::RegisterPrivacyTypes();
   Pellago::Firebase::RegisterAdapterTypes();
   RegisterCustomizationTypes();
+  RegisterPresentationTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
   if (std::optional<std::string> game = engine::SceneFiles::Register("Scenes/Game")) engine::SceneManager::LoadScene(*game);
@@ -108,9 +114,17 @@ int Run(const HostOptions& options) {
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
 
   int status = 0;
-  if (!options.out.empty()) {
+  // Taps come after the frames, once the scene has started; the textures are written after them.
+  std::string textureFolder = options.out;
+  if (!options.taps.empty() || options.demoTaps) {
+    status = app::RunTaps(engine, app::TapRun{.file = options.taps, .frameSeconds = kFrameStep}, std::cout, std::cerr);
+    std::cout.flush();
+    if (status == 2) return 2;
+    if (textureFolder.empty()) textureFolder = (data / "textures").string();
+  }
+  if (!textureFolder.empty()) {
     std::string error;
-    for (const std::filesystem::path& file : app::WriteFighterTextures(options.out, error))
+    for (const std::filesystem::path& file : app::WriteFighterTextures(textureFolder, error))
       std::printf("wrote %s\n", file.string().c_str());
     if (!error.empty()) {
       std::fprintf(stderr, "arena: --out: %s\n", error.c_str());
@@ -142,7 +156,12 @@ int main(int argc, char** argv) {
             &options.out)
       .Text("remote-config", "FILE",
             "serve the key/value pairs of this JSON file as the app-services remote configuration",
-            &options.remoteConfig);
+            &options.remoteConfig)
+      .Text("taps", "FILE",
+            "after the frames, drive the customization screen with the tap script in FILE, then write the "
+            "fighter's textures (to --out, else DATA/textures)",
+            &options.taps)
+      .Flag("demo-taps", "the same with the built-in tour of the screen", &options.demoTaps);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);

@@ -306,7 +306,9 @@ def main():
             {"type": "TexGenSkin", "fields": {"characterData": "Characters/DefaultFighter"}},
             {"type": "TexGenClothing", "fields": {"characterData": "Characters/DefaultFighter"}}],
          "children": [body]},
-        fighter_model.physique_controls(fighter_fields["strongSlider"], fighter_fields["fatSlider"])]}
+        fighter_model.physique_controls(fighter_fields["strongSlider"], fighter_fields["fatSlider"]),
+        # The customization screen (tools/make_content_screen.py writes the template).
+        {"template": "UI/CustomizationScreen"}]}
     write_json(root, "Scenes/Game", scene)
     print(f"wrote {len(catalogue)} items, {len(CURRENCY_PRIZES)} prizes, {len(meshes)} meshes and "
           f"{len(templates)} templates under {os.path.normpath(root)}")

@@ -6,6 +6,8 @@
 #include "platform/engine/graphics/color.h"
 #include "platform/engine/graphics/renderer.h"
 #include "platform/engine/transform.h"
+#include "platform/engine/ui/register_ui_types.h"
+#include "platform/engine/vector3.h"
 
 namespace engine {
 
@@ -22,10 +24,15 @@ void RegisterEngineTypes() {
       .Field("g", &Color::g)
       .Field("b", &Color::b)
       .Field("a", &Color::a);
+  registry.Class<Vector3>("Engine.Vector3", "Engine")
+      .Field("x", &Vector3::x)
+      .Field("y", &Vector3::y)
+      .Field("z", &Vector3::z);
   // A bare ScriptableObject carries nothing worth authoring; data assets are of its
   // derived classes.
   registry.Class<ScriptableObject>("Engine.ScriptableObject", "Engine").Abstract();
   RegisterGraphicsTypes(registry);
+  RegisterUITypes();
 }
 
 }  // namespace engine

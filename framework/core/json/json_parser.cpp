@@ -19,6 +19,8 @@ class TreeSink {
  public:
   using Node = PropertyTree*;
 
+  TreeSink() { nodes_.reserve(32); }
+
   ~TreeSink() {
     for (PropertyTree* node : nodes_) node->SetEventsMuted(false);
   }

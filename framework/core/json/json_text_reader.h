@@ -44,7 +44,9 @@ class JsonTextReader {
   using Node = typename Sink::Node;
 
   JsonTextReader(std::string_view text, Sink& sink)
-      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), sink_(sink) {}
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), sink_(sink) {
+    stack_.reserve(16);
+  }
 
   // Reads the whole text. Returns the root container, or nothing when the text holds a single
   // scalar instead of an object or an array. Empty text (or only white space) gives an empty

@@ -1,0 +1,118 @@
+#include "game/presentation/register_types.h"
+
+#include "base/type_registry.h"
+#include "game/customization/register_types.h"
+#include "game/presentation/customization_panel.h"
+#include "game/presentation/disable_after_time.h"
+#include "game/presentation/inert_components.h"
+#include "game/presentation/info_displayer.h"
+#include "game/presentation/info_message.h"
+#include "game/presentation/panel.h"
+#include "game/presentation/physique_button_extension.h"
+#include "game/presentation/so_button_extension.h"
+#include "game/presentation/tab_group.h"
+#include "game/presentation/ui_animator.h"
+#include "platform/engine/assets/object_fields.h"
+#include "platform/tween/ease.h"
+
+namespace {
+
+constexpr const char* kModule = "Game";
+
+void RegisterAnimation(base::TypeRegistry& registry) {
+  registry.Enum<AnimationType>(
+      "AnimationType",
+      {{"None", 0}, {"SlideVertical", 1}, {"SlideHorizontal", 2}, {"Fade", 3}, {"Scale", 4}}, false, kModule);
+  engine::RegisterComponent<UIAnimator>(registry, "UIAnimator", kModule)
+      .Field("canvasGroup", &UIAnimator::canvasGroup)
+      .Field("visibleTime", &UIAnimator::visibleTime)
+      .Field("showAnimationTime", &UIAnimator::showAnimationTime)
+      .Field("hideAnimationTime", &UIAnimator::hideAnimationTime)
+      .Field("displayAtGameObjectsPosition", &UIAnimator::displayAtGameObjectsPosition)
+      .Field("displayLocalPosition", &UIAnimator::displayLocalPosition)
+      .Field("hideOutOfScreen", &UIAnimator::hideOutOfScreen)
+      .Field("hiddenLocalPosition", &UIAnimator::hiddenLocalPosition)
+      .Field("showEase", &UIAnimator::showEase)
+      .Field("hideEase", &UIAnimator::hideEase)
+      .Field("showAnimations", &UIAnimator::showAnimations)
+      .Field("hideAnimations", &UIAnimator::hideAnimations);
+
+  registry.Class<ItemSOMessageTypes>("ItemSOMessageTypes", kModule)
+      .Field("unlockType", &ItemSOMessageTypes::unlockType)
+      .Field("message", &ItemSOMessageTypes::message);
+  engine::RegisterComponent<InfoMessage>(registry, "InfoMessage", kModule)
+      .Field("infoField", &InfoMessage::infoField)
+      .Field("background", &InfoMessage::background)
+      .Field("uiAnimator", &InfoMessage::uiAnimator);
+  engine::RegisterComponent<InfoDisplayer>(registry, "InfoDisplayer", kModule)
+      .Field("prefab", &InfoDisplayer::prefab)
+      .Field("infoTexts", &InfoDisplayer::infoTexts);
+  engine::RegisterComponent<DisableAfterTime>(registry, "DisableAfterTime", kModule)
+      .Field("waitTime", &DisableAfterTime::waitTime);
+
+  engine::RegisterComponent<TrackedOffsetCameraDOF>(registry, "TrackedOffsetCameraDOF", kModule);
+  engine::RegisterComponent<ObjectSaveTest>(registry, "ObjectSaveTest", kModule)
+      .Field("skinTexture", &ObjectSaveTest::skinTexture)
+      .Field("eyeTexture", &ObjectSaveTest::eyeTexture)
+      .Field("hairTexture", &ObjectSaveTest::hairTexture);
+}
+
+void RegisterScreen(base::TypeRegistry& registry) {
+  engine::RegisterComponent<ButtonExtension>(registry, "ButtonExtension", kModule)
+      .Abstract()
+      .Field("background", &ButtonExtension::background)
+      .Field("normalBackground", &ButtonExtension::normalBackground)
+      .Field("selectedBackground", &ButtonExtension::selectedBackground)
+      .Field("disabledBackground", &ButtonExtension::disabledBackground)
+      .Field("disabledOpacity", &ButtonExtension::disabledOpacity)
+      .Field("button", &ButtonExtension::button)
+      .Field("isSelected", &ButtonExtension::isSelected)
+      .Field("isInteractable", &ButtonExtension::isInteractable);
+  engine::RegisterComponent<SOButtonExtension>(registry, "SOButtonExtension", kModule)
+      .Base<ButtonExtension>()
+      .Field("icon", &SOButtonExtension::icon)
+      .Field("itemSO", &SOButtonExtension::itemSO)
+      .Field("isColor", &SOButtonExtension::isColor)
+      .Field("initialized", &SOButtonExtension::initialized)
+      .Field("padlock", &SOButtonExtension::padlock);
+  engine::RegisterComponent<PhysiqueButtonExtension>(registry, "PhysiqueButtonExtension", kModule)
+      .Base<ButtonExtension>()
+      .Field("gender", &PhysiqueButtonExtension::gender);
+
+  registry.Class<Panel>("Panel", kModule)
+      .Field("Buttons", &Panel::Buttons)
+      .Field("itemsType", &Panel::itemsType)
+      .Field("isColor", &Panel::isColor)
+      .Field("buttonsParent", &Panel::buttonsParent)
+      .Field("overrideButtonPrefab", &Panel::overrideButtonPrefab);
+  engine::RegisterComponent<CustomizationPanel>(registry, "CustomizationPanel", kModule)
+      .Field("buttonPrefab", &CustomizationPanel::buttonPrefab)
+      .Field("femaleButton", &CustomizationPanel::femaleButton)
+      .Field("maleButton", &CustomizationPanel::maleButton)
+      .Field("panels", &CustomizationPanel::panels);
+
+  engine::RegisterComponent<TabButton>(registry, "TabButton", kModule)
+      .Field("tabGroup", &TabButton::tabGroup)
+      .Field("background", &TabButton::background)
+      .Field("icon", &TabButton::icon)
+      .Field("buttonRect", &TabButton::buttonRect);
+  engine::RegisterComponent<TabGroup>(registry, "TabGroup", kModule)
+      .Field("tabIdle", &TabGroup::tabIdle)
+      .Field("tabHover", &TabGroup::tabHover)
+      .Field("tabActive", &TabGroup::tabActive)
+      .Field("selectedTab", &TabGroup::selectedTab)
+      .Field("selectedScale", &TabGroup::selectedScale)
+      .Field("iconScale", &TabGroup::iconScale)
+      .Field("tabPages", &TabGroup::tabPages);
+}
+
+}  // namespace
+
+void RegisterPresentationTypes() {
+  RegisterCustomizationTypes();
+  tween::RegisterTweenTypes();
+  base::TypeRegistry& registry = base::TypeRegistry::Instance();
+  if (!registry.MarkModuleRegistered("Game.Presentation")) return;
+  RegisterAnimation(registry);
+  RegisterScreen(registry);
+}

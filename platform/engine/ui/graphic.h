@@ -1,0 +1,45 @@
+// Graphic, Image and Text: the visible parts of the UI, held as state (nothing is drawn).
+//
+// A Graphic has a colour and may be a target of pointer hits (raycastTarget): the event
+// system finds the topmost active graphic under a point (see event_system.h). Image shows a
+// sprite tinted by its colour; Text shows a string. Each needs a RectTransform on its object
+// to be hit; AddComponent does not add one by itself. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/behaviour.h"
+#include "platform/engine/graphics/color.h"
+#include "platform/engine/graphics/sprite.h"
+
+namespace engine {
+
+class RectTransform;
+
+class Graphic : public Behaviour {
+ public:
+  Color color = Color::white();
+  bool raycastTarget = true;
+
+  RectTransform* rectTransform() const;
+  // The colour's alpha times the alpha of every CanvasGroup on the object and its ancestors.
+  float EffectiveAlpha() const;
+
+ protected:
+  Graphic() = default;
+  Graphic(const Graphic&) = default;
+};
+
+class Image final : public Cloneable<Image, Graphic> {
+ public:
+  std::shared_ptr<Sprite> sprite;
+};
+
+class Text final : public Cloneable<Text, Graphic> {
+ public:
+  std::string text;
+  int fontSize = 14;
+};
+
+}  // namespace engine

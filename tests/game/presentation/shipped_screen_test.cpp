@@ -1,0 +1,145 @@
+// Starts the shipped game scene and drives its customization screen with taps.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/text.h"
+#include "base/unhandled_exception.h"
+#include "game/customization/customizable_items_manager.h"
+#include "game/customization/player.h"
+#include "game/customization/rewards_manager.h"
+#include "game/presentation/customization_panel.h"
+#include "game/presentation/info_displayer.h"
+#include "game/presentation/tab_group.h"
+#include "game/presentation/tap_script.h"
+#include "platform/engine/assets/scene_files.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene_manager.h"
+#include "platform/engine/service_test_support.h"
+#include "platform/engine/ui/layout_group.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class ShippedScreenTest : public ::testing::Test {
+ protected:
+  ShippedScreenTest() {
+    engine = std::make_unique<engine::Engine>(engine::EngineSettings{
+        .contentFolder = ARENA_CONTENT_DIR, .persistentFolder = (folder / "persistent").string(), .clock = clock});
+    previousHandler = base::SetUnhandledExceptionHandler([this](std::string_view context, std::exception_ptr error) {
+      reported.push_back(std::string(context) + ": " + base::DescribeException(error));
+    });
+  }
+  void SetUp() override {
+    ASSERT_EQ(engine::SceneFiles::Register("Scenes/Game"), std::optional<std::string>("Game"));
+    engine::SceneManager::LoadScene("Game");
+    for (int i = 0; i < 3; ++i) engine->Tick(1.0 / 60.0);
+    screen = engine::Object::FindObjectOfType<CustomizationPanel>();
+    ASSERT_NE(screen, nullptr);
+  }
+  ~ShippedScreenTest() override {
+    engine.reset();
+    base::SetUnhandledExceptionHandler(previousHandler);
+  }
+
+  std::string Run(std::string_view script, int* failed = nullptr) {
+    std::vector<std::string> errors;
+    std::vector<TapScript::Step> steps = TapScript::Parse(script, errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    std::ostringstream out;
+    TapScript driver([this](double s) { engine->Tick(s); }, out);
+    int f = driver.Run(steps);
+    if (failed != nullptr) *failed = f;
+    return out.str();
+  }
+
+  // Visible item names of a list, in display order.
+  Names Shown(const std::string& list) {
+    Names out;
+    for (engine::LayoutGroup* group : engine::Object::FindObjectsOfType<engine::LayoutGroup>(true)) {
+      if (group->name() != list) continue;
+      for (engine::Transform* child : group->DisplayOrder())
+        out.push_back(child->gameObject()->GetComponent<SOButtonExtension>()->itemSO->name());
+    }
+    return out;
+  }
+
+  engine::testing::LogRecorder log;
+  engine::testing::TempFolder folder;
+  std::shared_ptr<engine::ManualClock> clock = std::make_shared<engine::ManualClock>();
+  std::unique_ptr<engine::Engine> engine;
+  std::vector<std::string> reported;
+  base::UnhandledExceptionHandler previousHandler;
+  CustomizationPanel* screen = nullptr;
+};
+
+TEST_F(ShippedScreenTest, TheScreenComesUpWithEveryPanelBuiltFromTheCatalogue) {
+  ASSERT_TRUE(reported.empty()) << reported.front();
+  for (const engine::LogEntry& e : log.OfType(engine::LogType::Warning)) ADD_FAILURE() << e.text;
+  EXPECT_TRUE(log.OfType(engine::LogType::Error).empty()) << log.OfType(engine::LogType::Error).front().text;
+  ASSERT_TRUE(screen->buttonsCreated());
+  EXPECT_EQ(screen->panels.size(), 18u);
+  for (const Panel& panel : screen->panels) EXPECT_FALSE(panel.Buttons.empty()) << base::ToText(panel.itemsType);
+
+  // A male fighter: women's styles hidden, locked ones after the unlocked ones.
+  EXPECT_EQ(Shown("HairStyles"), (Names{"HairCrewCut", "HairLong", "HairBald", "HairMohawk"}));
+  EXPECT_EQ(Shown("HairColours"), (Names{"HairBlack", "HairBrown"})) << "the crew cut's colours";
+  TabGroup* tabs = engine::Object::FindObjectOfType<TabGroup>();
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->tabButtons.size(), 6u);
+  EXPECT_EQ(tabs->selectedTab->name(), "BodyTab");
+  EXPECT_TRUE(tabs->tabPages[0]->activeSelf());
+  EXPECT_FALSE(tabs->tabPages[1]->activeSelf());
+  EXPECT_TRUE(screen->maleButton->isSelected);
+}
+
+TEST_F(ShippedScreenTest, TapsEquipItemsAndColoursSwitchGenderAndExplainLockedItems) {
+  int failed = 0;
+  std::string out = Run(
+      "tap HairLong\n"       // not on the Body page
+      "tab Hair\n"
+      "tap HairLong\n"
+      "tap HairBlonde\n"
+      "tap HairMohawk\n"
+      "gender Female\n",
+      &failed);
+  EXPECT_EQ(failed, 1) << out;
+  EXPECT_NE(out.find("HairLong is not on the page in view"), std::string::npos) << out;
+  EXPECT_NE(out.find("page: BodyPage -> HairPage"), std::string::npos) << out;
+  EXPECT_NE(out.find("hairPrefab: HairCrewCut -> HairLong"), std::string::npos) << out;
+  EXPECT_NE(out.find("hairTexture: HairBlack -> HairBlonde"), std::string::npos) << out;
+  EXPECT_NE(out.find("message: \"Win fights and level up to unlock this item\""), std::string::npos) << out;
+  EXPECT_NE(out.find("gender: Male -> Female"), std::string::npos) << out;
+
+  Player* fighter = CustomizableItemsManager::Instance()->PlayerCharacter();
+  EXPECT_EQ(fighter->hairPrefab->name(), "HairLong");
+  EXPECT_EQ(Shown("HairStyles"), (Names{"HairLong", "HairBun", "HairBald", "HairBraids"}));
+  EXPECT_EQ(Shown("HairColours"), (Names{"HairBlack", "HairBrown", "HairBlonde", "HairRed"})) << "locked red last";
+  EXPECT_TRUE(screen->femaleButton->isSelected);
+  EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(ShippedScreenTest, TheDemoRunsThroughWithoutAMissedTap) {
+  int failed = -1;
+  std::string out = Run(TapScript::DemoScript(), &failed);
+  EXPECT_EQ(failed, 0) << out;
+  EXPECT_NE(out.find("unlocked: HairMohawk"), std::string::npos) << out;
+  EXPECT_NE(out.find("hairPrefab: HairCrewCut -> HairMohawk"), std::string::npos) << out;
+  EXPECT_NE(out.find("message hidden"), std::string::npos) << out;
+  EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+TEST(TapScriptParseTest, ReportsMalformedLinesAndKeepsTheRest) {
+  std::vector<std::string> errors;
+  auto steps = TapScript::Parse("# comment\n\ntab Hair\njump\ntap\nwait soon\nwait -1\nat 10 20\n", errors);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0].line, 3);
+  EXPECT_EQ(steps[1].command, "at");
+  EXPECT_EQ(errors, (std::vector<std::string>{"line 4: unknown command 'jump'", "line 5: 'tap' takes 1 argument",
+                                              "line 6: 'wait' needs numbers", "line 7: 'wait' takes 0 to 3600 seconds"}));
+}
+
+}  // namespace
