@@ -255,7 +255,10 @@ TEST_F(ConsentTest, ThreadIdentifierAnswerRaisesTheChangeOnThePluginThreadAndRes
     std::shared_ptr<AdvertisingIdInfo> info = co_await Core::GetService<IAdvertisingIdService>()->GetAdvertisingIdInfoAsync();
     resumedOnMain = base::IsMainThread() && info->ConsentStatus == ConsentStatus::Granted;
   };
+  // Held until the awaiter has suspended, then answered on a plugin thread.
+  plugins.advertisingId->SetMode(AnswerMode::Held);
   base::Task<> waiter = body();
+  plugins.advertisingId->ReleaseHeld();
   plugins.advertisingId->WaitForAnswers();
   {
     std::lock_guard lock(mutex);
