@@ -168,6 +168,7 @@ void JavaRuntime::Reset() {
     oldActivity = std::move(activity_);
     handles_.clear();
     locale_.reset();
+    display_ = DeviceDisplay{};
     packageName_.clear();
     installedPackages_.clear();
     startedActivities_.clear();
@@ -424,6 +425,16 @@ std::optional<DeviceLocale> JavaRuntime::HostLocale() {
   return locale;
 }
 
+void JavaRuntime::SetDisplay(DeviceDisplay display) {
+  std::unique_lock lock(mutex_);
+  display_ = display;
+}
+
+DeviceDisplay JavaRuntime::Display() const {
+  std::shared_lock lock(mutex_);
+  return display_;
+}
+
 void JavaRuntime::SetPackageName(std::string name) {
   std::unique_lock lock(mutex_);
   packageName_ = std::move(name);
@@ -565,6 +576,31 @@ void JavaRuntime::RegisterBuiltIns() {
       .Constructor({P::String()}, [](const JavaArgs& a) { return MakeIntent(Arg<std::string>(a, 0)); })
       .Method("getAction", T::String, {}, [](JavaObject& self, const JavaArgs&) { return self.GetField("action"); });
 
+  DefineClass("android.util.DisplayMetrics").Constructor({}, [](const JavaArgs&) {
+    auto m = std::make_shared<JavaObject>("android.util.DisplayMetrics");
+    m->SetField("widthPixels", std::int32_t{0});
+    m->SetField("heightPixels", std::int32_t{0});
+    m->SetField("xdpi", 0.0f);
+    m->SetField("ydpi", 0.0f);
+    m->SetField("density", 0.0f);
+    return m;
+  });
+  DefineClass("android.view.WindowManager").Method("getDefaultDisplay", T::Object, {}, [](JavaObject& self, const JavaArgs&) {
+    return self.GetField("display");
+  });
+  DefineClass("android.view.Display")
+      .Method("getMetrics", T::Void, {P::Object("android.util.DisplayMetrics")}, [this](JavaObject&, const JavaArgs& a) {
+        JavaObjectPtr metrics = Arg<JavaObjectPtr>(a, 0);
+        if (!metrics) throw AndroidJavaException("java.lang.NullPointerException", "getMetrics(null)");
+        DeviceDisplay d = Display();
+        metrics->SetField("widthPixels", d.widthPixels);
+        metrics->SetField("heightPixels", d.heightPixels);
+        metrics->SetField("xdpi", d.xdpi);
+        metrics->SetField("ydpi", d.ydpi);
+        metrics->SetField("density", d.density);
+        return JavaValue();
+      });
+
   DefineClass("android.content.pm.PackageManager")
       .Method("getLaunchIntentForPackage", T::Object, {P::String()}, [this](JavaObject&, const JavaArgs& a) -> JavaValue {
         std::string name = Arg<std::string>(a, 0);
@@ -578,6 +614,8 @@ void JavaRuntime::RegisterBuiltIns() {
       .Method("getPackageName", T::String, {}, [this](JavaObject&, const JavaArgs&) { return JavaValue(PackageName()); })
       .Method("getPackageManager", T::Object, {},
               [](JavaObject& self, const JavaArgs&) { return self.GetField("packageManager"); })
+      .Method("getWindowManager", T::Object, {},
+              [](JavaObject& self, const JavaArgs&) { return self.GetField("windowManager"); })
       .Method("startActivity", T::Void, {P::Object("android.content.Intent")},
               [this](JavaObject&, const JavaArgs& a) {
                 JavaObjectPtr intent = Arg<JavaObjectPtr>(a, 0);
@@ -590,6 +628,9 @@ void JavaRuntime::RegisterBuiltIns() {
 
   auto activity = std::make_shared<JavaObject>("android.app.Activity");
   activity->SetField("packageManager", JavaObjectPtr(std::make_shared<JavaObject>("android.content.pm.PackageManager")));
+  auto windowManager = std::make_shared<JavaObject>("android.view.WindowManager");
+  windowManager->SetField("display", JavaObjectPtr(std::make_shared<JavaObject>("android.view.Display")));
+  activity->SetField("windowManager", JavaObjectPtr(windowManager));
   DefineClass(std::string(kPlayerClassName)).StaticField("currentActivity", JavaObjectPtr(activity));
   std::unique_lock lock(mutex_);
   activity_ = std::move(activity);

@@ -7,7 +7,8 @@
 // would), static and instance fields, and objects of those classes. The built-in classes
 // that the system uses are always there (see RegisterBuiltIns): java.lang.Object,
 // java.lang.Exception, java.util.ArrayList, java.util.Locale, android.os.Bundle,
-// android.content.Intent, android.app.Activity and its PackageManager, and the engine's
+// android.content.Intent, android.util.DisplayMetrics, android.app.Activity with its
+// PackageManager and WindowManager (getDefaultDisplay().getMetrics(metrics)), and the engine's
 // player class, whose static field "currentActivity" holds the current activity. Native
 // plugin stand-ins (plugins/) add their own classes with DefineClass.
 //
@@ -141,6 +142,15 @@ class JavaClassBuilder {
   std::string className_;
 };
 
+// The device's screen as android.util.DisplayMetrics reports it.
+struct DeviceDisplay {
+  std::int32_t widthPixels = 1080;
+  std::int32_t heightPixels = 2340;
+  float xdpi = 409.4f;
+  float ydpi = 409.4f;
+  float density = 2.625f;
+};
+
 // The device's locale as java.util.Locale reports it.
 struct DeviceLocale {
   std::string language;  // "de"
@@ -189,6 +199,8 @@ class JavaRuntime {
   // Reads the host's locale settings (LC_ALL, LC_MESSAGES, LANG: "de_DE.UTF-8"); none when
   // they are unset or "C"/"POSIX".
   static std::optional<DeviceLocale> HostLocale();
+  void SetDisplay(DeviceDisplay display);
+  DeviceDisplay Display() const;
   void SetPackageName(std::string name);
   std::string PackageName() const;
   void InstallPackage(std::string name);
@@ -240,6 +252,7 @@ class JavaRuntime {
   std::unordered_map<std::string, ClassDef> classes_;
   std::map<std::string, HandleCount, std::less<>> handles_;
   std::optional<DeviceLocale> locale_;
+  DeviceDisplay display_;
   std::string packageName_;
   std::vector<std::string> installedPackages_;
   std::vector<std::string> startedActivities_;

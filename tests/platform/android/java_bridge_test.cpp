@@ -180,6 +180,18 @@ TEST_F(JavaRuntimeTest, CurrentActivityAndPackageManager) {
   EXPECT_EQ(runtime.StartedActivities(), (std::vector<std::string>{"android.settings.WIFI_SETTINGS"}));
 }
 
+TEST_F(JavaRuntimeTest, DisplayMetricsAreFilledFromTheDeviceScreen) {
+  runtime.SetDisplay({1200, 1920, 224.0f, 225.5f, 1.5f});
+  AndroidJavaObject activity = AndroidJavaClass(std::string(kPlayerClassName)).GetStatic<AndroidJavaObject>("currentActivity");
+  AndroidJavaObject metrics("android.util.DisplayMetrics");
+  EXPECT_EQ(metrics.Get<float>("xdpi"), 0.0f);
+  activity.Call<AndroidJavaObject>("getWindowManager").Call<AndroidJavaObject>("getDefaultDisplay").Call("getMetrics", metrics);
+  EXPECT_EQ(metrics.Get<std::int32_t>("widthPixels"), 1200);
+  EXPECT_EQ(metrics.Get<std::int32_t>("heightPixels"), 1920);
+  EXPECT_EQ(metrics.Get<float>("xdpi"), 224.0f);
+  EXPECT_EQ(metrics.Get<float>("ydpi"), 225.5f);
+}
+
 TEST_F(JavaRuntimeTest, HandlesAreCountedAndReleasedOnce) {
   {
     AndroidJavaClass locale("java.util.Locale");
