@@ -17,6 +17,10 @@
 #include "tap_driver.h"
 #include "base/event.h"
 #include "base/register_types.h"
+#include "framework/core/json/register_types.h"
+#include "framework/core/register_types.h"
+#include "framework/core/services/core.h"
+#include "framework/logging/register_types.h"
 #include "framework/core/vessen_application.h"
 #include "game/customization/appearance_types.h"
 #include "game/customization/register_types.h"
@@ -72,12 +76,18 @@ int Run(const HostOptions& options) {
                                                .persistentFolder = (data / "persistent").string(),
                                                .cacheFolder = (data / "cache").string(),
                                                .clock = std::make_shared<engine::ManualClock>()});
+  // The framework starts once the first scene has loaded (that is Core's first use).
+  base::Subscription coreStartup = Pellago::Core::InstallStartupHook(engine);
   std::printf("%s %s (%s)\n", engine::Application::productName().c_str(), engine::Application::version().c_str(),
               engine::Application::identifier().c_str());
   std::printf("content: %s\ndata:    %s\n", options.content.c_str(), data.string().c_str());
 
-  // The game: its types, the fighter's appearance builder and the shipped game scene.
+  // The framework's and the game's types, the fighter's appearance builder and the shipped
+  // game scene, whose load starts the framework.
   base::RegisterBaseTypes();
+  Pellago::FilteredLogger::RegisterLoggingTypes();
+  Pellago::RegisterCoreTypes();
+  Pellago::RegisterJsonTypes();
   RegisterCustomizationTypes();
   RegisterPresentationTypes();
   InstallAppearanceBuilder();
@@ -112,6 +122,7 @@ int Run(const HostOptions& options) {
   std::printf("engine log: %d errors, %d exceptions, %d warnings, %d messages\n", tally.Count(engine::LogType::Error),
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
+  engine.FirstSceneLoaded.Unsubscribe(coreStartup);
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 

@@ -3,6 +3,7 @@
 #include "base/type_registry.h"
 #include "framework/core/google_sheets_cache.h"
 #include "framework/core/property_tree.h"
+#include "framework/core/services/register_service_types.h"
 #include "framework/core/text_utility.h"
 
 namespace Pellago {
@@ -13,6 +14,7 @@ void RegisterCoreTypes() {
   constexpr const char* kModule = "Pellago.Core";
 
   registry.Class<PropertyTree>("Pellago.PropertyTree", kModule);
+  RegisterServiceTypes(registry, kModule);
 
   registry.Class<GoogleSheetsCache>("Pellago.GoogleSheetsCache", kModule)
       .Field("url", &GoogleSheetsCache::url)

@@ -24,6 +24,7 @@
 
 #include "base/event.h"
 #include "framework/core/host_tolvane.h"
+#include "framework/core/services/core_service.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
 
@@ -36,10 +37,9 @@ struct InvokeHandle {
   friend bool operator==(InvokeHandle, InvokeHandle) = default;
 };
 
-// The host service's identifying interface.
-class ITolvaneHostService {
+// The host service's identifying interface (a framework service: Core starts it).
+class ITolvaneHostService : public virtual ICoreService {
  public:
-  virtual ~ITolvaneHostService() = default;
 
   // The host object's events (see HostTolvane).
   virtual base::Event<>& Update() = 0;
@@ -80,11 +80,11 @@ class TolvaneHostService : public ITolvaneHostService {
 
   // Creates "TolvaneHost" with its HostTolvane and marks it to survive scene loads. Needs a
   // live engine; a second call while initialized does nothing.
-  void Initialize();
+  void Initialize() override;
   // Stops every routine and delayed call of the host, forgets them and destroys the host
   // object (when it still exists).
-  void Deinitialize();
-  bool IsInitialized() const;
+  void Deinitialize() override;
+  bool IsInitialized() const override;
 
   // The host component, or null when not initialized (or destroyed from outside).
   HostTolvane* behaviour() const { return behaviour_.Get(); }

@@ -53,6 +53,8 @@ struct CategoryGroup {
 class LoggerConfiguratorConfigNode : public FilteredLogger::ILoggerOutputConfig {
  public:
   static constexpr std::string_view kDefaultNodeName = "Logger Config Node";
+  // The node's key in the framework's configuration document.
+  static constexpr std::string_view ConfigKey = "loggerConfig";
 
   LoggerConfiguratorConfigNode();
   LoggerConfiguratorConfigNode(const LoggerConfiguratorConfigNode&) = delete;

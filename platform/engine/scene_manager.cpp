@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/engine/engine_internal.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/transform.h"
 
 namespace engine {
 
@@ -106,6 +108,32 @@ bool SceneManager::IsSceneRegistered(std::string_view name) {
 Scene& SceneManager::LoadScene(std::string_view name) { return detail::RequireImpl().LoadScene(name); }
 
 Scene& SceneManager::GetActiveScene() { return *detail::RequireImpl().activeScene; }
+
+Scene& SceneManager::CreateScene(std::string name) {
+  detail::EngineImpl& m = detail::RequireImpl();
+  return m.NewScene(std::move(name));
+}
+
+Scene* SceneManager::GetSceneByName(std::string_view name) {
+  detail::EngineImpl& m = detail::RequireImpl();
+  for (Scene* scene : m.LoadedScenes())
+    if (scene->name() == name) return scene;
+  return nullptr;
+}
+
+void SceneManager::MoveGameObjectToScene(GameObject& gameObject, Scene& scene) {
+  detail::EngineImpl& m = detail::RequireImpl();
+  if (gameObject.IsDestroyed()) return;
+  if (gameObject.transform()->parent() != nullptr)
+    throw std::invalid_argument("only root objects can move to another scene ('" + gameObject.name() +
+                                "' has a parent)");
+  if (gameObject.scene() == nullptr) throw std::invalid_argument("a template cannot be moved to a scene");
+  if (!scene.isLoaded()) throw std::invalid_argument("the scene '" + scene.name() + "' is not loaded");
+  if (gameObject.scene() == &scene) return;
+  m.Detach(*gameObject.transform());
+  m.AttachRoot(*gameObject.transform(), &scene);
+  m.UpdateActivation(gameObject);  // a scene still being built held it dormant
+}
 
 Scene& SceneManager::GetPersistentScene() { return *detail::RequireImpl().persistentScene; }
 

@@ -8,6 +8,9 @@
 //   3. wakes the scene's objects in hierarchy order (Awake, OnEnable; Start follows at the
 //      next frame), raises Engine::SceneLoaded and, after the first load only,
 //      Engine::FirstSceneLoaded (the framework's start-up hook).
+// CreateScene(name) adds an empty scene next to the loaded ones without changing the active
+// scene (the framework keeps its own objects in such a scene); like every scene but the
+// persistent one, it is unloaded by the next LoadScene.
 // Registrations belong to the live engine. Main thread only.
 #pragma once
 
@@ -20,6 +23,7 @@
 namespace engine {
 
 class Scene;
+class GameObject;
 
 class SceneManager {
  public:
@@ -33,6 +37,13 @@ class SceneManager {
   // partly built scene has been woken.
   static Scene& LoadScene(std::string_view name);
   static Scene& GetActiveScene();
+  // A new, empty, loaded scene named `name`; the active scene stays as it was.
+  static Scene& CreateScene(std::string name);
+  // The first loaded scene named `name` (the persistent scene included), or nullptr.
+  static Scene* GetSceneByName(std::string_view name);
+  // Moves the root object `gameObject` into the loaded scene `scene`. Refused
+  // (std::invalid_argument) for objects with a parent, templates and unloaded scenes.
+  static void MoveGameObjectToScene(GameObject& gameObject, Scene& scene);
   static Scene& GetPersistentScene();
   // The engine's SceneLoaded event.
   static base::Event<Scene&>& sceneLoaded();

@@ -3,10 +3,12 @@
 #include "base/register_types.h"
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
+#include "framework/logging/register_types.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   base::RegisterBaseTypes();
+  Pellago::FilteredLogger::RegisterLoggingTypes();
   Pellago::RegisterCoreTypes();
   Pellago::RegisterJsonTypes();
   return RUN_ALL_TESTS();

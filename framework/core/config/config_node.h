@@ -1,0 +1,121 @@
+// Settings objects of the framework's services.
+//
+// ConfigNode is the base of a service's settings object: the JSON reader fills a node from
+// the configuration document's subtree under the node's Key() (Config reads it), and the
+// node's owner raises UpdatedExternally (OnContentExternallyUpdated) after changing its
+// content, so that whoever follows the node re-reads it. JsonConfigNode is the same
+// contract for plain settings objects whose key is their own type name;
+// SerializedConfigNode keeps free-form data as a PropertyTree. IVersionedConfigNode is the
+// hook for tools that migrate stored values; nothing at run time calls it.
+//
+// Register a node class with Base<ConfigNode>() (or Base<JsonConfigNode>(), ...) and its
+// fields; the base's fields (useThisConfig, isUpToDateWithConfig, googleSheetsCache) follow
+// the node's own. ConfigNode registers IDeserializationCallback, so a node hears
+// OnDeserialization once the reader has set its fields.
+//
+// Nodes here are plain objects owned through shared pointers, not engine assets: the host
+// engine has no asset database, so there is nothing to hide from it or keep it from saving.
+//
+// Threads: main thread, like the configuration.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/event.h"
+#include "framework/core/google_sheets_cache.h"
+#include "framework/core/json/deserialization_callback.h"
+#include "framework/core/property_tree.h"
+
+namespace Pellago {
+
+class ConfigNode : public IDeserializationCallback {
+ public:
+  ConfigNode() = default;
+  ~ConfigNode() override = default;
+  ConfigNode(const ConfigNode&) = delete;
+  ConfigNode& operator=(const ConfigNode&) = delete;
+
+  bool useThisConfig = false;
+  bool isUpToDateWithConfig = false;
+  GoogleSheetsCache googleSheetsCache;
+
+  // Raised when the node's owner says that the node's content changed.
+  base::Event<> UpdatedExternally;
+
+  // The configuration key (a '/'-separated path) of this node.
+  virtual std::string Key() const = 0;
+  virtual bool SupportsCache() const { return false; }
+  virtual bool SupportsGoogleSheets() const { return false; }
+
+  // Following UpdatedExternally; a node may route the subscription elsewhere.
+  virtual base::Subscription SubscribeUpdatedExternally(std::function<void()> handler) {
+    return UpdatedExternally.Subscribe(std::move(handler));
+  }
+  virtual void UnsubscribeUpdatedExternally(base::Subscription subscription) {
+    UpdatedExternally.Unsubscribe(subscription);
+  }
+  // Hearing of changes of the container that holds the node: plain nodes have none, so
+  // subscribing has no effect.
+  virtual base::Subscription SubscribeContainerUpdated(std::function<void()> /*handler*/) { return {}; }
+  virtual void UnsubscribeContainerUpdated(base::Subscription /*subscription*/) {}
+
+  // Before the node is written out.
+  virtual void OnWillSerialize() {}
+  // After the JSON reader has set the node's fields; `sender` is the PropertyTree read.
+  void OnDeserialization(const void* /*sender*/) override {}
+  virtual bool IsValid() const { return true; }
+  virtual bool Validate() { return true; }
+  virtual void OnOwnerContainerUpdated() {}
+  // The owner's way of saying that the content changed: raises UpdatedExternally.
+  virtual void OnContentExternallyUpdated() { UpdatedExternally.Raise(); }
+  virtual bool WantsExternalUpdates() const { return false; }
+
+  // How a service reports that its node is missing or incomplete before it returns without
+  // starting: "'<node>' is not set up. This is required for <service> to work."
+  static constexpr std::string_view NotSetUpFormat = "'{0}' is not set up. This is required for {1} to work.";
+  static void LogNotSetUp(std::string_view nodeName, std::string_view serviceName);
+};
+
+// A node whose stored values may need migrating.
+class IVersionedConfigNode {
+ public:
+  virtual ~IVersionedConfigNode() = default;
+  // Rewrites outdated values in place; true when something changed.
+  virtual bool UpgradeVersion() = 0;
+};
+
+// A plain settings object with the UpdatedExternally contract. Its key is its registered
+// type name qualified by its module ("Full.Name, Module"), stripped of version, culture and
+// public-key parts; the C++ type name when the class is not registered.
+class JsonConfigNode {
+ public:
+  JsonConfigNode() = default;
+  virtual ~JsonConfigNode() = default;
+  JsonConfigNode(const JsonConfigNode&) = delete;
+  JsonConfigNode& operator=(const JsonConfigNode&) = delete;
+
+  base::Event<> UpdatedExternally;
+
+  virtual std::string Key() const;
+  virtual void OnContentExternallyUpdated() { UpdatedExternally.Raise(); }
+};
+
+// A node that keeps free-form data: genericData is written to serializedGenericData before
+// the node is saved (OnWillSerialize) and parsed back from it when the node is read
+// (OnDeserialization). isDirty marks changes not yet written.
+class SerializedConfigNode : public ConfigNode {
+ public:
+  SerializedConfigNode();
+
+  PropertyTree::TreePtr genericData;
+  std::string serializedGenericData;
+  bool isDirty = false;
+
+  void OnWillSerialize() override;
+  void OnDeserialization(const void* sender) override;
+};
+
+}  // namespace Pellago

@@ -1,0 +1,107 @@
+#include "framework/core/services/register_service_types.h"
+
+#include "framework/core/config/config.h"
+#include "framework/core/config/config_hash.h"
+#include "framework/core/config/config_node.h"
+#include "framework/core/config/framework_config_nodes.h"
+#include "framework/core/json/deserialization_callback.h"
+#include "framework/core/services/core_service.h"
+#include "framework/core/services/identifying_services.h"
+#include "framework/core/services/logger_configurator_service.h"
+#include "framework/core/services/service_declarations.h"
+#include "framework/core/tolvane_host_service.h"
+
+namespace Pellago {
+
+void RegisterServiceTypes(base::TypeRegistry& registry, const char* moduleName) {
+  // Service kinds.
+  registry.Class<ICoreServiceBase>("Pellago.ICoreServiceBase", moduleName).AsInterface();
+  registry.Class<ICoreService>("Pellago.ICoreService", moduleName).AsInterface().Interface<ICoreServiceBase>();
+  registry.Class<IAsyncCoreService>("Pellago.IAsyncCoreService", moduleName).AsInterface().Interface<ICoreService>();
+  registry.Class<CoreService>("Pellago.CoreService", moduleName).Interface<ICoreService>();
+  registry.Class<AsyncCoreService>("Pellago.AsyncCoreService", moduleName).Interface<IAsyncCoreService>();
+  registry.Class<IRemoteConfigHandler>("Pellago.IRemoteConfigHandler", moduleName).AsInterface();
+
+  // Identifying interfaces whose services this application does not contain (or that other
+  // modules implement): their keys and defaults are in place for the builds that do.
+  RegisterIdentifyingService<Data::IDataService>(registry, "Pellago.Data.IDataService", moduleName);
+  RegisterIdentifyingService<TestPlugins::IPluginsService>(registry, "Pellago.TestPlugins.IPluginsService", moduleName);
+  RegisterIdentifyingService<IActivityService>(registry, "Pellago.IActivityService", moduleName);
+  RegisterIdentifyingService<IDateTimeProviderService>(registry, "Pellago.IDateTimeProviderService", moduleName);
+  RegisterIdentifyingService<Store::IStoreService>(registry, "Pellago.Store.IStoreService", moduleName);
+  RegisterIdentifyingService<States::IStateService>(registry, "Pellago.States.IStateService", moduleName);
+  RegisterIdentifyingService<UI::IUIService>(registry, "Pellago.UI.IUIService", moduleName);
+  RegisterIdentifyingService<Localization::ILocalizationService>(registry, "Pellago.Localization.ILocalizationService",
+                                                                 moduleName);
+  RegisterIdentifyingService<Input::IInputService>(registry, "Pellago.Input.IInputService", moduleName);
+  RegisterIdentifyingService<Audio::IAudioService>(registry, "Pellago.Audio.IAudioService", moduleName);
+  RegisterIdentifyingService<Advertisements::IAdvertsService>(registry, "Pellago.Advertisements.IAdvertsService",
+                                                              moduleName);
+
+  // The logger's configuration, read through the framework's configuration.
+  using FilteredLoggerConfigurator::ILoggerConfiguratorService;
+  using FilteredLoggerConfigurator::LoggerConfiguratorService;
+  RegisterIdentifyingService<ILoggerConfiguratorService>(
+      registry, "Pellago.FilteredLoggerConfigurator.ILoggerConfiguratorService", moduleName);
+  registry.Class<LoggerConfiguratorService>("Pellago.FilteredLoggerConfigurator.LoggerConfiguratorService", moduleName)
+      .Base<CoreService>()
+      .Interface<ILoggerConfiguratorService>()
+      .FormerName("FilteredLoggerConfigurator.LoggerConfigurator")
+      .Declare(FormerlyKnownAsAttribute{"FilteredLoggerConfigurator.LoggerConfiguratorService"});
+
+  // The per-frame host.
+  RegisterIdentifyingService<ITolvaneHostService>(registry, "Pellago.Vessen.ITolvaneHostService", moduleName);
+  registry.Class<TolvaneHostService>("Pellago.Vessen.TolvaneHostService", moduleName)
+      .Interface<ITolvaneHostService>()
+      .FormerName("Pellago.Vessen.TolvaneHost")
+      .Declare(InitializeAfterServicesAttribute::Of<ILoggerConfiguratorService>());
+
+  // Configuration.
+  registry.Class<Config>("Pellago.Config", moduleName);
+  registry.Class<IVersionedConfigNode>("Pellago.IVersionedConfigNode", moduleName).AsInterface();
+  registry.Class<ConfigNode>("Pellago.ConfigNode", moduleName)
+      .Interface<IDeserializationCallback>()
+      .Field("useThisConfig", &ConfigNode::useThisConfig)
+      .Field("isUpToDateWithConfig", &ConfigNode::isUpToDateWithConfig)
+      .Field("googleSheetsCache", &ConfigNode::googleSheetsCache);
+  registry.Class<JsonConfigNode>("Pellago.JsonConfigNode", moduleName).Abstract();
+  registry.Class<SerializedConfigNode>("Pellago.SerializedConfigNode", moduleName)
+      .Abstract()
+      .Base<ConfigNode>()
+      .Field("serializedGenericData", &SerializedConfigNode::serializedGenericData);
+
+  registry.Class<ServicesConfig>("Pellago.ServicesConfig", moduleName)
+      .Field("assetsServiceType", &ServicesConfig::assetsServiceType)
+      .Field("advertsServiceType", &ServicesConfig::advertsServiceType)
+      .Field("audioServiceType", &ServicesConfig::audioServiceType)
+      .Field("dataServiceType", &ServicesConfig::dataServiceType)
+      .Field("localizationServiceType", &ServicesConfig::localizationServiceType)
+      .Field("loggerConfiguratorServiceType", &ServicesConfig::loggerConfiguratorServiceType)
+      .Field("pluginsServiceType", &ServicesConfig::pluginsServiceType)
+      .Field("stateServiceType", &ServicesConfig::stateServiceType)
+      .Field("storeServiceType", &ServicesConfig::storeServiceType)
+      .Field("dateTimeServiceType", &ServicesConfig::dateTimeServiceType)
+      .Field("activityModuleType", &ServicesConfig::activityModuleType)
+      .Field("uiModuleType", &ServicesConfig::uiModuleType)
+      .Field("tolvaneHostServiceType", &ServicesConfig::tolvaneHostServiceType)
+      .Field("inputServiceType", &ServicesConfig::inputServiceType);
+  registry.Class<ServicesFacadeConfigNode>("Pellago.ServicesFacadeConfigNode", moduleName)
+      .Base<ConfigNode>()
+      .Field("initializeCoreAutomatically", &ServicesFacadeConfigNode::initializeCoreAutomatically)
+      .Field("remoteConfigHandlerTypeName", &ServicesFacadeConfigNode::remoteConfigHandlerTypeName)
+      .Field("waitForRemoteConfig", &ServicesFacadeConfigNode::waitForRemoteConfig)
+      .Field("servicesConfig", &ServicesFacadeConfigNode::servicesConfig)
+      .Field("ignoredInitializationFailureTypes", &ServicesFacadeConfigNode::ignoredInitializationFailureTypes);
+  registry.Class<DiagnosticsConfig>("Pellago.DiagnosticsConfig", moduleName)
+      .Base<ConfigNode>()
+      .Field("throwExceptions", &DiagnosticsConfig::throwExceptions);
+  registry.Class<PluginsRemoteHandlerConfig>("Pellago.PluginsRemoteHandlerConfig", moduleName)
+      .Base<ConfigNode>()
+      .Field("coreDiffKey", &PluginsRemoteHandlerConfig::coreDiffKey);
+
+  // The shipped document's build-time hash, looked up by name by the loader.
+  registry.Class<Data::Config::ConfigHash>("Pellago.Data.Config.ConfigHash", moduleName)
+      .Field("HashValue", &Data::Config::ConfigHash::HashValue);
+}
+
+}  // namespace Pellago
