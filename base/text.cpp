@@ -275,19 +275,19 @@ std::string ToText(double value) {
 
 namespace {
 
-struct StandardSpec {
+struct StandardSpecifier {
   char letter = 0;     // as written
   int precision = -1;  // -1: not given
 };
 
-// A spec is standard when it is one letter followed by at most nine digits.
-std::optional<StandardSpec> ParseStandardSpec(std::string_view spec) {
-  if (spec.empty()) return std::nullopt;
-  const char c = spec[0];
+// A specifier is standard when it is one letter followed by at most nine digits.
+std::optional<StandardSpecifier> ParseStandardSpecifier(std::string_view specifier) {
+  if (specifier.empty()) return std::nullopt;
+  const char c = specifier[0];
   if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return std::nullopt;
-  std::string_view rest = spec.substr(1);
+  std::string_view rest = specifier.substr(1);
   if (rest.size() > 9 || !std::all_of(rest.begin(), rest.end(), IsDigit)) return std::nullopt;
-  StandardSpec s;
+  StandardSpecifier s;
   s.letter = c;
   if (!rest.empty()) {
     int p = 0;
@@ -355,18 +355,18 @@ std::string LayoutScientific(const DigitBuffer& b, int decimals, char letter) {
 std::string CustomFormat(DigitBuffer number, std::string_view format);
 
 template <class F>
-std::string FormatFloating(F value, std::string_view spec) {
+std::string FormatFloating(F value, std::string_view specifier) {
   constexpr bool kIsFloat = std::is_same_v<F, float>;
-  if (spec.empty()) return ToText(value);
+  if (specifier.empty()) return ToText(value);
   std::string out;
-  const auto standard = ParseStandardSpec(spec);
+  const auto standard = ParseStandardSpecifier(specifier);
   if (standard && std::string_view("CcEeFfGgNnPpRr").find(standard->letter) == std::string_view::npos) {
     throw FormatException("Format specifier was invalid.");
   }
   if (AppendNonFinite(out, value)) return out;
   if (!standard) {
     // Custom patterns see the value at the type's custom-format precision.
-    return CustomFormat(Significant(value, kIsFloat ? 7 : 15), spec);
+    return CustomFormat(Significant(value, kIsFloat ? 7 : 15), specifier);
   }
   const int p = standard->precision;
   switch (standard->letter) {
@@ -421,11 +421,11 @@ std::string Hex(std::uint64_t bits, bool upper, int minDigits) {
   return out;
 }
 
-std::string FormatInteger(bool negative, std::uint64_t magnitude, std::uint64_t bits, std::string_view spec) {
-  if (spec.empty()) return (negative ? "-" : "") + ToText(magnitude);
-  const auto standard = ParseStandardSpec(spec);
+std::string FormatInteger(bool negative, std::uint64_t magnitude, std::uint64_t bits, std::string_view specifier) {
+  if (specifier.empty()) return (negative ? "-" : "") + ToText(magnitude);
+  const auto standard = ParseStandardSpecifier(specifier);
   DigitBuffer b = FromInteger(negative, magnitude);
-  if (!standard) return CustomFormat(std::move(b), spec);
+  if (!standard) return CustomFormat(std::move(b), specifier);
   const int p = standard->precision;
   switch (standard->letter) {
     case 'D':
@@ -470,17 +470,17 @@ std::string FormatInteger(bool negative, std::uint64_t magnitude, std::uint64_t 
 
 }  // namespace
 
-std::string FormatNumber(double value, std::string_view spec) { return FormatFloating(value, spec); }
-std::string FormatNumber(float value, std::string_view spec) { return FormatFloating(value, spec); }
+std::string FormatNumber(double value, std::string_view specifier) { return FormatFloating(value, specifier); }
+std::string FormatNumber(float value, std::string_view specifier) { return FormatFloating(value, specifier); }
 
-std::string FormatNumber(std::int64_t value, std::string_view spec) {
+std::string FormatNumber(std::int64_t value, std::string_view specifier) {
   const bool negative = value < 0;
   const std::uint64_t magnitude =
       negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
-  return FormatInteger(negative, magnitude, static_cast<std::uint64_t>(value), spec);
+  return FormatInteger(negative, magnitude, static_cast<std::uint64_t>(value), specifier);
 }
 
-std::string FormatNumber(std::uint64_t value, std::string_view spec) { return FormatInteger(false, value, value, spec); }
+std::string FormatNumber(std::uint64_t value, std::string_view specifier) { return FormatInteger(false, value, value, specifier); }
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Custom number formats
@@ -831,23 +831,23 @@ void AppendFormat(std::string& out, std::string_view format, std::span<const For
       readNumber(width);
       skipSpaces();
     }
-    std::string_view spec;
+    std::string_view specifier;
     if (pos < n && format[pos] == ':') {
       const std::size_t start = ++pos;
       while (pos < n && format[pos] != '}') {
         if (format[pos] == '{') throw FormatException();
         ++pos;
       }
-      spec = format.substr(start, pos - start);
+      specifier = format.substr(start, pos - start);
     }
     if (pos >= n || format[pos] != '}') throw FormatException();
     ++pos;
     if (static_cast<std::size_t>(index) >= args.size()) throw FormatException();
     if (width == 0) {
-      args[static_cast<std::size_t>(index)].AppendTo(out, spec);
+      args[static_cast<std::size_t>(index)].AppendTo(out, specifier);
     } else {
       const std::size_t start = out.size();
-      args[static_cast<std::size_t>(index)].AppendTo(out, spec);
+      args[static_cast<std::size_t>(index)].AppendTo(out, specifier);
       const std::size_t length = out.size() - start;
       if (length < static_cast<std::size_t>(width)) {
         const std::size_t padding = static_cast<std::size_t>(width) - length;

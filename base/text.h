@@ -20,11 +20,11 @@
 //   other classes        their `std::string ToString() const`, or a `ToText(const T&)`
 //                        found by argument-dependent lookup
 //
-// Composite formatting (Format, AppendFormat) reads "{index[,alignment][:spec]}" items;
+// Composite formatting (Format, AppendFormat) reads "{index[,alignment][:specifier]}" items;
 // "{{" and "}}" stand for braces. Alignment pads with spaces to the given width (positive:
-// right-aligned, negative: left-aligned). A spec is applied by numbers (FormatNumber),
+// right-aligned, negative: left-aligned). A specifier is applied by numbers (FormatNumber),
 // enumerations ("G"/"F" name, "D" number, "X" hexadecimal) and classes with a
-// `std::string ToString(std::string_view spec) const` (DateTime); others ignore it. A
+// `std::string ToString(std::string_view specifier) const` (DateTime); others ignore it. A
 // malformed format string or an index without argument throws FormatException.
 //
 // Everything is culture-invariant and safe from any thread. The enumeration form reads the
@@ -47,7 +47,7 @@
 
 namespace base {
 
-// The error of a malformed composite format string or numeric format spec.
+// The error of a malformed composite format string or numeric format specifier.
 class FormatException : public std::runtime_error {
  public:
   FormatException() : std::runtime_error("Input string was not in a correct format.") {}
@@ -70,15 +70,15 @@ concept HasToStringMember = requires(const T& v) {
   { v.ToString() } -> std::convertible_to<std::string>;
 };
 template <class T>
-concept HasFormattedToString = requires(const T& v, std::string_view spec) {
-  { v.ToString(spec) } -> std::convertible_to<std::string>;
+concept HasFormattedToString = requires(const T& v, std::string_view specifier) {
+  { v.ToString(specifier) } -> std::convertible_to<std::string>;
 };
 
 // Implemented by the type registry: the text form of an enumeration value (bits of the
 // underlying value in `value`; `isUnsigned` says how to print it when it has no name).
 std::string EnumToText(std::type_index type, std::int64_t value, bool isUnsigned);
 std::string FormatEnum(std::type_index type, std::int64_t value, bool isUnsigned, int size,
-                       std::string_view spec);
+                       std::string_view specifier);
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------
@@ -127,7 +127,7 @@ concept TextConvertible = requires(const T& v) {
 // [SECTION] Number formats
 // ---------------------------------------------------------------------------------------
 
-// Formats a number with a standard spec (a letter and an optional precision) or a custom
+// Formats a number with a standard specifier (a letter and an optional precision) or a custom
 // pattern, invariant culture (group separator ',', decimal separator '.', percent "n %").
 //
 //   C[n]  currency "¤1,234.57" / "(¤1,234.57)"       N[n]  grouped fixed "1,234.57"
@@ -141,13 +141,13 @@ concept TextConvertible = requires(const T& v) {
 // (125 "E1" -> "1.3E+002"). A custom pattern ("0.00", "#,##0.#", "0.###E+0", "0%", "'lit'", sections "pos;neg;zero") rounds
 // the value to 15 significant digits (float: 7) first and then halves away from zero, as
 // the runtime's custom formats do. An unknown standard letter, or D/X on a floating
-// point value, throws FormatException. An empty spec is the plain text form.
-std::string FormatNumber(double value, std::string_view spec);
-std::string FormatNumber(float value, std::string_view spec);
-std::string FormatNumber(std::int64_t value, std::string_view spec);
-std::string FormatNumber(std::uint64_t value, std::string_view spec);
+// point value, throws FormatException. An empty specifier is the plain text form.
+std::string FormatNumber(double value, std::string_view specifier);
+std::string FormatNumber(float value, std::string_view specifier);
+std::string FormatNumber(std::int64_t value, std::string_view specifier);
+std::string FormatNumber(std::uint64_t value, std::string_view specifier);
 template <detail::NumberInteger T>
-std::string FormatNumber(T value, std::string_view spec);
+std::string FormatNumber(T value, std::string_view specifier);
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Composite formatting
@@ -164,20 +164,20 @@ class FormatArg {
   FormatArg(const T& value) noexcept  // NOLINT: implicit on purpose
       : value_(static_cast<const void*>(std::addressof(value))), append_(&AppendValue<T>) {}
 
-  // Appends the argument's text, with `spec` (the part after ':' in a format item).
-  void AppendTo(std::string& out, std::string_view spec = {}) const { append_(out, value_, spec); }
-  std::string ToString(std::string_view spec = {}) const {
+  // Appends the argument's text, with `specifier` (the part after ':' in a format item).
+  void AppendTo(std::string& out, std::string_view specifier = {}) const { append_(out, value_, specifier); }
+  std::string ToString(std::string_view specifier = {}) const {
     std::string out;
-    AppendTo(out, spec);
+    AppendTo(out, specifier);
     return out;
   }
 
  private:
   template <class T>
-  static void AppendValue(std::string& out, const void* value, std::string_view spec);
+  static void AppendValue(std::string& out, const void* value, std::string_view specifier);
 
   const void* value_;
-  void (*append_)(std::string& out, const void* value, std::string_view spec);
+  void (*append_)(std::string& out, const void* value, std::string_view specifier);
 };
 
 // Composite formatting of `format` with `args`; throws FormatException (message "Input
@@ -309,21 +309,21 @@ std::string ToText(const std::unique_ptr<T, D>& value) {
 }
 
 template <detail::NumberInteger T>
-std::string FormatNumber(T value, std::string_view spec) {
+std::string FormatNumber(T value, std::string_view specifier) {
   if constexpr (std::is_signed_v<T>) {
     // Hexadecimal of a negative value shows the bits of the type's own width.
-    if (value < 0 && sizeof(T) < 8 && !spec.empty() && (spec[0] == 'X' || spec[0] == 'x')) {
+    if (value < 0 && sizeof(T) < 8 && !specifier.empty() && (specifier[0] == 'X' || specifier[0] == 'x')) {
       using U = std::make_unsigned_t<T>;
-      return FormatNumber(static_cast<std::uint64_t>(static_cast<U>(value)), spec);
+      return FormatNumber(static_cast<std::uint64_t>(static_cast<U>(value)), specifier);
     }
-    return FormatNumber(static_cast<std::int64_t>(value), spec);
+    return FormatNumber(static_cast<std::int64_t>(value), specifier);
   } else {
-    return FormatNumber(static_cast<std::uint64_t>(value), spec);
+    return FormatNumber(static_cast<std::uint64_t>(value), specifier);
   }
 }
 
 template <class T>
-void FormatArg::AppendValue(std::string& out, const void* value, std::string_view spec) {
+void FormatArg::AppendValue(std::string& out, const void* value, std::string_view specifier) {
   const T& v = *static_cast<const T*>(value);
   if constexpr (std::is_array_v<T>) {
     using E = std::remove_cv_t<std::remove_extent_t<T>>;
@@ -341,7 +341,7 @@ void FormatArg::AppendValue(std::string& out, const void* value, std::string_vie
     out += ToText(v);
   } else if constexpr (detail::NumberInteger<T> || std::is_floating_point_v<T>) {
     if constexpr (detail::NumberInteger<T>) {
-      if (spec.empty()) {
+      if (specifier.empty()) {
         // Decimal digits straight into the output (the hot path of log formats).
         char digits[24];
         const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, v);
@@ -349,7 +349,7 @@ void FormatArg::AppendValue(std::string& out, const void* value, std::string_vie
         return;
       }
     }
-    if (spec.empty()) {
+    if (specifier.empty()) {
       if constexpr (std::is_same_v<T, long double>) {
         out += ToText(static_cast<double>(v));
       } else {
@@ -357,20 +357,20 @@ void FormatArg::AppendValue(std::string& out, const void* value, std::string_vie
       }
     } else {
       if constexpr (std::is_same_v<T, long double>) {
-        out += FormatNumber(static_cast<double>(v), spec);
+        out += FormatNumber(static_cast<double>(v), specifier);
       } else {
-        out += FormatNumber(v, spec);
+        out += FormatNumber(v, specifier);
       }
     }
   } else if constexpr (std::is_enum_v<T>) {
     using U = std::underlying_type_t<T>;
     out += detail::FormatEnum(typeid(T), static_cast<std::int64_t>(static_cast<U>(v)), std::is_unsigned_v<U>,
-                              static_cast<int>(sizeof(U)), spec);
+                              static_cast<int>(sizeof(U)), specifier);
   } else if constexpr (detail::HasFormattedToString<T>) {
-    if (spec.empty()) {
+    if (specifier.empty()) {
       out += ToText(v);
     } else {
-      out += v.ToString(spec);
+      out += v.ToString(specifier);
     }
   } else {
     static_assert(TextConvertible<T>, "FormatArg: the argument type has no text form (add ToString() or ToText)");

@@ -430,17 +430,17 @@ std::string EnumToText(std::type_index type, std::int64_t value, bool isUnsigned
   return NumberText(value, isUnsigned);
 }
 
-std::string FormatEnum(std::type_index type, std::int64_t value, bool isUnsigned, int size, std::string_view spec) {
-  if (spec.empty() || spec == "G" || spec == "g" || spec == "F" || spec == "f") {
+std::string FormatEnum(std::type_index type, std::int64_t value, bool isUnsigned, int size, std::string_view specifier) {
+  if (specifier.empty() || specifier == "G" || specifier == "g" || specifier == "F" || specifier == "f") {
     return EnumToText(type, value, isUnsigned);
   }
-  if (spec == "D" || spec == "d") return NumberText(value, isUnsigned);
-  if (spec == "X" || spec == "x") {
+  if (specifier == "D" || specifier == "d") return NumberText(value, isUnsigned);
+  if (specifier == "X" || specifier == "x") {
     // The underlying bits, two digits per byte.
     const std::uint64_t bits =
         size >= 8 ? static_cast<std::uint64_t>(value)
                   : static_cast<std::uint64_t>(value) & ((std::uint64_t{1} << (size * 8)) - 1);
-    const std::string digits = FormatNumber(bits, spec == "X" ? "X" : "x");
+    const std::string digits = FormatNumber(bits, specifier == "X" ? "X" : "x");
     return std::string(static_cast<std::size_t>(size) * 2 - std::min(digits.size(), std::size_t(size) * 2), '0') +
            digits;
   }

@@ -101,7 +101,7 @@ TEST(CompositeFormatTest, IndexesEscapesAndAlignment) {
   EXPECT_EQ(Format("<{0}>", absent), "<>");
 }
 
-TEST(CompositeFormatTest, SpecsReachTheNumberFormats) {
+TEST(CompositeFormatTest, SpecifiersReachTheNumberFormats) {
   EXPECT_EQ(Format("{0:F2}|{0:N0}|{1:D3}|{1:X}|{1:x4}|{2:P}", 1234.567, 255, 0.125),
             "1234.57|1,235|255|FF|00ff|12.50 %");
   EXPECT_EQ(Format("{0:0.00}|{0:#.##}|{1:#.##}", 3.14159, 0.5), "3.14|3.14|.5");
@@ -140,10 +140,10 @@ TEST(CompositeFormatTest, ArgumentsConvertOnlyWhenUsed) {
   EXPECT_EQ(arg.ToString(), "c");
 }
 
-TEST(NumberFormatTest, FloatingPointSpecs) {
+TEST(NumberFormatTest, FloatingPointSpecifiers) {
   struct Case {
     double value;
-    const char* spec;
+    const char* specifier;
     const char* expected;
   };
   const Case cases[] = {
@@ -204,7 +204,7 @@ TEST(NumberFormatTest, FloatingPointSpecs) {
       {42.0, "Value: 0", "Value: 42"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FormatNumber(c.value, c.spec), c.expected) << c.value << " with \"" << c.spec << "\"";
+    EXPECT_EQ(FormatNumber(c.value, c.specifier), c.expected) << c.value << " with \"" << c.specifier << "\"";
   }
   EXPECT_EQ(FormatNumber(0.58f, "F2"), "0.58");
   EXPECT_EQ(FormatNumber(0.1f, "0.000000000"), "0.100000000");  // float custom patterns use 7 digits
@@ -212,7 +212,7 @@ TEST(NumberFormatTest, FloatingPointSpecs) {
   EXPECT_EQ(FormatNumber(16777216.0f, "R"), "1.6777216E+07");
 }
 
-TEST(NumberFormatTest, IntegerSpecs) {
+TEST(NumberFormatTest, IntegerSpecifiers) {
   EXPECT_EQ(FormatNumber(42, "D5"), "00042");
   EXPECT_EQ(FormatNumber(-42, "D5"), "-00042");
   EXPECT_EQ(FormatNumber(std::numeric_limits<int>::min(), "D"), "-2147483648");
@@ -234,7 +234,7 @@ TEST(NumberFormatTest, IntegerSpecs) {
   EXPECT_EQ(FormatNumber(-7, "0.0"), "-7.0");
 }
 
-TEST(NumberFormatTest, InvalidSpecsThrow) {
+TEST(NumberFormatTest, InvalidSpecifiersThrow) {
   EXPECT_THROW(FormatNumber(1.5, "D"), FormatException);
   EXPECT_THROW(FormatNumber(1.5, "X2"), FormatException);
   EXPECT_THROW(FormatNumber(1.5, "Z"), FormatException);
