@@ -22,6 +22,8 @@
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
 #include "framework/core/services/core.h"
+#include "framework/core/services/core_initializer.h"
+#include "framework/privacy/consent_service.h"
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 #include "framework/core/vessen_application.h"
@@ -67,6 +69,36 @@ class LogTally {
   std::map<engine::LogType, int> counts_;
   base::Subscription subscription_;
 };
+
+const char* ConsentStatusName(Pellago::Privacy::ConsentStatus status) {
+  switch (status) {
+    case Pellago::Privacy::ConsentStatus::Granted: return "granted";
+    case Pellago::Privacy::ConsentStatus::Denied: return "denied";
+    default: return "unknown";
+  }
+}
+
+// What the framework came to: its state, the services it started and the stored consent.
+void PrintFramework() {
+  const char* state = Pellago::Core::IsInitialized() ? "started" : Pellago::Core::IsInitializing() ? "starting" : "not started";
+  std::printf("framework: %s", state);
+  if (Pellago::Core::IsInitialized()) {
+    std::string names;
+    for (const auto& service : Pellago::Core::Initializer().Services()) {
+      std::string name = service->ServiceType()->FullName();
+      names += (names.empty() ? "" : ", ") + name.substr(name.rfind('.') + 1);
+    }
+    std::printf(", %zu services: %s", Pellago::Core::Initializer().Services().size(), names.c_str());
+  }
+  std::printf("\n");
+  if (auto consent = Pellago::Core::GetService<Pellago::Privacy::IConsentService>()) {
+    using Pellago::Privacy::ConsentType;
+    std::printf("consent: privacy policy %s, analytics %s, advertising identifier %s\n",
+                ConsentStatusName(consent->GetConsentStatus(ConsentType::PrivacyPolicy)),
+                ConsentStatusName(consent->GetConsentStatus(ConsentType::Analytics)),
+                ConsentStatusName(consent->GetConsentStatus(ConsentType::AdvertisingIdentifier)));
+  }
+}
 
 int Run(const HostOptions& options) {
   if (!std::filesystem::is_directory(options.content)) {
@@ -132,6 +164,7 @@ int Run(const HostOptions& options) {
     }
   }
 
+  PrintFramework();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
   std::printf("active scene: '%s' with %d root objects; persistent scene: %d root objects\n", scene.name().c_str(),
