@@ -15,6 +15,8 @@ namespace {
 class Host : public Behaviour {};
 
 using RoutineTest = EngineTest;
+// Tests that complete tasks on worker threads, so the ThreadSanitizer run includes them.
+using RoutineThreadTest = EngineTest;
 
 Routine WaitGame(float seconds, bool* done) {
   co_await WaitSeconds{seconds};
@@ -178,7 +180,7 @@ class LateProbe : public Behaviour {
   void LateUpdate() override { log->push_back("LateUpdate"); }
 };
 
-TEST_F(RoutineTest, ATaskCompletedOnAWorkerResumesTheRoutineInTheFrameLoop) {
+TEST_F(RoutineThreadTest, ATaskCompletedOnAWorkerResumesTheRoutineInTheFrameLoop) {
   auto* host = GameObject::Create("host")->AddComponent<Host>();
   host->gameObject()->AddComponent<LateProbe>()->log = &log;
   base::TaskCompletionSource<int> source;
@@ -219,7 +221,7 @@ TEST_F(RoutineTest, ATaskFailureIsThrownInsideTheRoutine) {
   EXPECT_EQ(log, (Strings{"at once"})) << "a completed task does not suspend";
 }
 
-TEST_F(RoutineTest, ARoutineWaitingOnATaskIsFreedWhenItsOwnerDies) {
+TEST_F(RoutineThreadTest, ARoutineWaitingOnATaskIsFreedWhenItsOwnerDies) {
   auto* host = GameObject::Create("host")->AddComponent<Host>();
   base::TaskCompletionSource<int> source;
   int value = 0;
