@@ -75,17 +75,20 @@ bool HasNestedAbort(const std::exception& error) {
   return false;
 }
 
-// Runs `body` and logs its outcome; the outcome text for the result line.
+// Runs `body` and logs its outcome; the outcome text for the result line. Only an awaited
+// task can end as cancelled: a plain method that throws a cancellation failed like any other.
 template <class Body>
-std::string RunReported(const std::string& name, Body&& body) {
+std::string RunReported(const std::string& name, bool awaitsTask, Body&& body) {
   try {
     body();
     return "Success";
   } catch (const ThreadAbortException&) {
     Log::Error("Thread aborted while executing " + name);
     return "Aborted";
-  } catch (const base::TaskCanceledException&) {
-    return "Async task cancelled.";
+  } catch (const base::TaskCanceledException& error) {
+    if (awaitsTask) return "Async task cancelled.";
+    Log::ErrorFormat("Exception while executing thread:\n{0}", std::string(error.what()));
+    return "Unexpected error";
   } catch (const std::exception& error) {
     if (HasNestedAbort(error)) {
       Log::Error("Thread aborted with nested exception while executing " + name);
@@ -100,14 +103,15 @@ std::string RunReported(const std::string& name, Body&& body) {
 }
 
 template <class Body>
-void WorkerBody(const std::string& name, bool hasMethod, Body&& body, const ThreadUtility::Callback& callback) {
+void WorkerBody(const std::string& name, bool hasMethod, bool awaitsTask, Body&& body,
+                const ThreadUtility::Callback& callback) {
   NameThisThread(name);
   if (!hasMethod) {
     Log::Error("Target method passed to the thread is null");
     return;
   }
   Log::InfoFormat("[Thread / {0}] Started", name);
-  std::string result = RunReported(name, body);
+  std::string result = RunReported(name, awaitsTask, body);
   Log::InfoFormat("[Thread / {0}] Result: {1}", name, result);
   if (callback) callback();
 }
@@ -173,14 +177,14 @@ void ThreadUtility::InvokeAwaitingCallbacks() {
 
 std::thread ThreadUtility::RunMethodInThread(ThreadMethod targetMethod, Callback callback) {
   return std::thread([target = std::move(targetMethod), callback = std::move(callback)] {
-    WorkerBody(target.name, static_cast<bool>(target.method), [&] { target.method(); }, callback);
+    WorkerBody(target.name, static_cast<bool>(target.method), /*awaitsTask=*/false, [&] { target.method(); }, callback);
   });
 }
 
 std::thread ThreadUtility::RunMethodInThreadAsync(AsyncThreadMethod targetMethod, Callback callback) {
   return std::thread([target = std::move(targetMethod), callback = std::move(callback)] {
     WorkerBody(
-        target.name, static_cast<bool>(target.method),
+        target.name, static_cast<bool>(target.method), /*awaitsTask=*/true,
         [&] {
           base::Task<> task = target.method();
           if (!task.Valid()) return;

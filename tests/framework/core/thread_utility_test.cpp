@@ -170,6 +170,9 @@ TEST_F(ThreadUtilityThreadTest, RunMethodInThreadLogsItsOutcomeAndCallsBackOnThe
        "Aborted with nested exception", "Thread aborted with nested exception while executing NestedAbort"},
       {"Failing", [] { throw std::runtime_error("disk on fire"); }, "Unexpected error",
        "Exception while executing thread:\ndisk on fire"},
+      // Only an awaited task ends as cancelled; a plain method that throws it has failed.
+      {"Cancelling", [] { throw base::TaskCanceledException(); }, "Unexpected error",
+       "Exception while executing thread:\nA task was canceled."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
