@@ -1,5 +1,6 @@
 #include "framework/core/json/json_serializer.h"
 
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,12 @@ bool IsAbstractPosition(const base::TypeDesc& type) {
   if (type.isAbstract) return true;
   const base::ClassInfo* declared = type.Class();
   return declared != nullptr && declared->IsAbstract();
+}
+
+bool IsFiniteNumber(const void* value, const base::TypeDesc& type) {
+  if (type.kind == TypeKind::Float) return std::isfinite(*static_cast<const float*>(value));
+  if (type.kind == TypeKind::Double) return std::isfinite(*static_cast<const double*>(value));
+  return true;
 }
 
 std::string ScalarText(const void* value, const base::TypeDesc& type) {
@@ -134,7 +141,10 @@ class Writer {
         Unsupported(type, key);
         return;
       default:  // booleans, characters, numbers
-        if (asString) {
+        // NaN and the infinities have no JSON number form; bare, their text would make the
+        // whole document unreadable to any other reader, so they are written as strings
+        // (which read back into the number as they are).
+        if (asString || !IsFiniteNumber(value, type)) {
           Quoted(ScalarText(value, type));
         } else {
           out_ += ScalarText(value, type);

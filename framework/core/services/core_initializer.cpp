@@ -377,8 +377,19 @@ void CoreInitializer::ContinueAfterRemoteConfig() {
 
   std::vector<std::unique_ptr<CoreServiceInitializer>> created;
   created.reserve(services_.size());
-  for (auto& service : services_) {
-    if (service->CreateInstance(core_)) created.push_back(std::move(service));
+  try {
+    for (auto& service : services_) {
+      if (service->CreateInstance(core_)) created.push_back(std::move(service));
+    }
+  } catch (...) {
+    // A creation failure the failure policy lets through ends this start as a cycle does: no
+    // service is kept, the Core properties are emptied again, and a later start may try anew.
+    for (const auto& service : created) service->Clear();
+    created.clear();
+    services_.clear();
+    isInitializing_ = false;
+    initializeCallback_ = nullptr;
+    throw;
   }
   services_ = std::move(created);
   currentlyInitializedServiceIndex_ = 0;

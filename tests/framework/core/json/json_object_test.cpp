@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
@@ -298,6 +299,27 @@ TEST_F(JsonObjectTest, WrittenObjectsReadBackEqual) {
 }
 
 // JSON null, or the text "null", sets a field empty; only a text field keeps a quoted "null".
+// NaN and the infinities have no JSON number form: they are written as strings so that the
+// document stays readable, and they read back into the number.
+TEST_F(JsonObjectTest, NonFiniteNumbersAreWrittenAsStringsAndReadBack) {
+  Settings s;
+  s.ratio = std::numeric_limits<double>::quiet_NaN();
+  const std::string text = Json::SerializeToString(s);
+  EXPECT_NE(text.find(R"("ratio":"NaN")"), std::string::npos) << text;
+  log_.Clear();  // the Color-keyed dictionary's line; reading must add none
+  ASSERT_TRUE(Json::GetPropertyTreeFromJson(text));
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+  auto back = Json::DeserializeFromString<Settings>(text);
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(std::isnan(back->ratio));
+
+  const std::vector<float> values{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.5f};
+  const std::string list = Json::SerializeToString(values);
+  EXPECT_EQ(list, R"(["Infinity","-Infinity",1.5])");
+  EXPECT_EQ(*Json::DeserializeFromString<std::vector<float>>(list), values);
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+}
+
 TEST_F(JsonObjectTest, NullSetsFieldsEmpty) {
   for (const char* null : {"null", "\"null\""}) {
     std::string text = R"({"child":N,"text":N,"ratio":N,"letter":N,"kept":N,"maybe":N,"scores":N,"raw":N})";

@@ -447,6 +447,32 @@ TEST_F(IdentifiedTest, AConfiguredClassOfAnotherInterfaceIsRejected) {
   EXPECT_EQ(SyncService<1>::constructed, 1) << "as a service of its own it still runs";
 }
 
+// With the failure policy throwing (no "diagnostics" node), the rejected class ends the start
+// with the exception; the framework is left stopped, with no half-made service list, so a
+// later start runs again instead of being refused as one still under way.
+TEST_F(IdentifiedTest, ACreationFailureThatThrowsLeavesTheFrameworkStopped) {
+  RegisterIdentified();
+  RegisterSync<1>("Tests.Unrelated");
+  WriteConfig(ManualConfig(R"("testServiceType": "Tests.Unrelated")"));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    try {
+      Start();
+      FAIL() << "the rejected class was not reported";
+    } catch (const Pellago::InvalidOperationException& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "'Tests.Unrelated' is not an implementation of 'Tests.ITestIdentified'. Invalid 'Services Facade Config'.");
+    }
+    EXPECT_FALSE(Core::IsInitializing());
+    EXPECT_FALSE(Core::IsInitialized());
+    EXPECT_EQ(Core::GetService<Pellago::ICoreService>(), nullptr);
+    EXPECT_EQ(Core::GetService<SyncService<1>>(), nullptr);
+  }
+  EXPECT_FALSE(Logged(log,
+                      "Core is in process of initialization. Cannot Initialize it again until current initialization "
+                      "process fails or until it's deinitialized."));
+}
+
 TEST_F(IdentifiedTest, GetServiceFindsNothingBeforeTheStartAndBothNamesAfter) {
   RegisterIdentified();
   WriteConfig(ManualConfig());
