@@ -114,6 +114,9 @@ template <class Derived, class Base>
 class Cloneable : public Base {
  public:
   using Base::Base;
+  // The class this copy constructor makes; a subclass of Derived that is not Cloneable
+  // itself would be copied as a Derived, so only Derived counts as cloneable.
+  using CloneableType = Derived;
 
  protected:
   Component* CloneInto(GameObject& target) const override {

@@ -1,5 +1,7 @@
 #include "platform/engine/assets/assets.h"
 
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -128,6 +130,31 @@ bool ReadVector(const json& value, Vector3& out) {
   return true;
 }
 
+// Triangle indexes: whole numbers that fit an int. A narrowing read would turn 2^32 + 2 or
+// 1.5 into a vertex that the file never named.
+bool ReadIndexes(const json& value, std::vector<int>& out) {
+  if (!value.is_array()) return false;
+  out.clear();
+  out.reserve(value.size());
+  for (const json& index : value) {
+    if (index.is_number_unsigned()) {
+      if (index.get<std::uint64_t>() > static_cast<std::uint64_t>(INT_MAX)) return false;
+      out.push_back(static_cast<int>(index.get<std::uint64_t>()));
+    } else if (index.is_number_integer()) {
+      const std::int64_t number = index.get<std::int64_t>();
+      if (number < INT_MIN || number > INT_MAX) return false;
+      out.push_back(static_cast<int>(number));
+    } else if (index.is_number_float()) {
+      const double number = index.get<double>();
+      if (!(number >= INT_MIN && number <= INT_MAX) || std::trunc(number) != number) return false;
+      out.push_back(static_cast<int>(number));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadVectors(const json& value, std::vector<Vector3>& out) {
   if (!value.is_array() || value.size() > kMaxMeshVertices) return false;
   out.resize(value.size());
@@ -162,7 +189,9 @@ std::shared_ptr<Mesh> LoadMesh(std::string_view path) {
   }
   if (const auto triangles = document->find("triangles"); triangles != document->end()) {
     try {
-      mesh->SetTriangles(triangles->get<std::vector<int>>());
+      std::vector<int> indexes;
+      if (!ReadIndexes(*triangles, indexes)) throw std::invalid_argument("triangles");
+      mesh->SetTriangles(std::move(indexes));
     } catch (const std::exception&) {
       Warn(path, "\"triangles\" must list three vertex indexes per triangle");
     }

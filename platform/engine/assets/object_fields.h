@@ -43,6 +43,9 @@ namespace engine {
 // Adds a new component of the declaring class to a game object (ClassInfo declaration).
 struct ComponentFactory {
   std::function<Component*(GameObject&)> create;
+  // Whether Object::Instantiate can copy the component (it derives from Cloneable). A
+  // template holding one that cannot be copied could never be instantiated.
+  bool cloneable = false;
 };
 
 // How to read and write one Ref<T> member without knowing T.
@@ -58,6 +61,15 @@ struct RefType {
 
 namespace detail {
 void AddRefType(const RefType& type);
+
+// True when T itself is copied by Cloneable (not merely derived from a Cloneable class).
+template <class T>
+constexpr bool IsCloneable() {
+  if constexpr (requires { typename T::CloneableType; })
+    return std::is_same_v<typename T::CloneableType, T>;
+  else
+    return false;
+}
 
 template <class T>
 bool AssignRef(void* member, Object* object) {
@@ -111,7 +123,8 @@ base::ClassBuilder<T> RegisterComponent(base::TypeRegistry& registry, std::strin
   auto builder = registry.Class<T>(std::move(fullName), std::move(moduleName));
   builder.EngineObject();
   if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
-    builder.Declare(ComponentFactory{[](GameObject& target) -> Component* { return target.AddComponent<T>(); }});
+    builder.Declare(ComponentFactory{[](GameObject& target) -> Component* { return target.AddComponent<T>(); },
+                                     detail::IsCloneable<T>()});
   }
   return builder;
 }

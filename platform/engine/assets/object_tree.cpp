@@ -66,7 +66,7 @@ GameObject* ObjectTreeBuilder::CreateNode(const json& node, Transform* parent, b
   if (parent == nullptr) roots_.emplace_back(object);
 
   ApplyNodeSettings(node, *object);
-  AddComponents(node, *object);
+  AddComponents(node, *object, asTemplate);
   if (const auto children = node.find("children"); children != node.end()) {
     if (!children->is_array()) {
       ContentWarning(context_, "\"children\" of \"" + object->name() + "\" must be an array");
@@ -94,7 +94,7 @@ void ObjectTreeBuilder::ApplyNodeSettings(const json& node, GameObject& object) 
   if (ReadVector(node, "scale", value, context_)) transform.SetLocalScale(value);
 }
 
-void ObjectTreeBuilder::AddComponents(const json& node, GameObject& object) {
+void ObjectTreeBuilder::AddComponents(const json& node, GameObject& object, bool asTemplate) {
   const auto components = node.find("components");
   if (components == node.end()) return;
   if (!components->is_array()) {
@@ -108,6 +108,11 @@ void ObjectTreeBuilder::AddComponents(const json& node, GameObject& object) {
     const ComponentFactory* factory = classInfo != nullptr ? classInfo->GetDeclaration<ComponentFactory>() : nullptr;
     if (factory == nullptr) {
       ContentWarning(context_, "\"" + object.name() + "\": \"" + typeName + "\" is not a component class that content can add");
+      continue;
+    }
+    if (asTemplate && !factory->cloneable) {
+      ContentWarning(context_, "\"" + object.name() + "\": \"" + typeName +
+                                   "\" cannot be copied, so it cannot be part of a template");
       continue;
     }
     Component* component = factory->create(object);

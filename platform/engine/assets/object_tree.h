@@ -13,7 +13,8 @@
 // object and component of the file, FillFields then reads the component fields, resolving
 // {"object": "Root/Child", "component": "<class>"} against the file's own roots (the first
 // root with the first name, then Transform::Find for the rest). A component class that is
-// not registered, or not addable, is warned about and skipped; its object is still made.
+// not registered, or not addable (in a template: not copyable), is warned about and skipped;
+// its object is still made.
 //
 // Main thread only.
 #pragma once
@@ -57,7 +58,8 @@ class ObjectTreeBuilder final : public ReferenceResolver {
   };
 
   void ApplyNodeSettings(const nlohmann::json& node, GameObject& object);
-  void AddComponents(const nlohmann::json& node, GameObject& object);
+  // In a template, components that cannot be copied are refused: no instance could be made.
+  void AddComponents(const nlohmann::json& node, GameObject& object, bool asTemplate);
 
   ReadContext context_;
   std::vector<Ref<GameObject>> roots_;

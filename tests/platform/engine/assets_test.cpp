@@ -65,6 +65,15 @@ class Holder : public Cloneable<Holder, Behaviour> {
   }
 };
 
+// A component without a copy for Instantiate.
+class Counter : public Behaviour {
+ public:
+  int count = 0;
+};
+
+// Derives from a copyable class without being copyable itself: a copy would be a Holder.
+class DerivedHolder : public Holder {};
+
 std::vector<std::uint8_t> PngOf(int width, int height, Color32 colour) {
   Texture2D texture(width, height);
   std::vector<Color32> pixels(static_cast<std::size_t>(width * height), colour);
@@ -94,6 +103,8 @@ class AssetsTest : public ::testing::Test {
         .Field("target", &Holder::target)
         .Field("gadget", &Holder::gadget)
         .Field("count", &Holder::count);
+    RegisterComponent<Counter>(registry, "Tests.Counter", "Tests").Field("count", &Counter::count);
+    RegisterComponent<DerivedHolder>(registry, "Tests.DerivedHolder", "Tests").Base<Holder>();
     content = folder / "content";
     std::filesystem::create_directories(content);
     engine = std::make_unique<Engine>(EngineSettings{.contentFolder = content.string(), .clock = clock});
@@ -258,6 +269,42 @@ TEST_F(AssetsTest, TemplatesAreBuiltOnceAndInstantiatedWithTheirReferences) {
   ASSERT_NE(torchAgain, nullptr);
   EXPECT_NE(torchAgain, torch);
   EXPECT_EQ(torchAgain->prefab.Get(), again);
+}
+
+TEST_F(AssetsTest, ATemplateRefusesComponentsThatCannotBeCopied) {
+  // Instantiating a template copies every component; one that cannot be copied would make
+  // every instance fail, so the template is built without it.
+  Write("Templates/Crate.json", R"({"type": "Template", "root": {
+      "components": [{"type": "Tests.Counter", "fields": {"count": 4}}, {"type": "Tests.Holder", "fields": {"count": 3}},
+                     {"type": "Tests.DerivedHolder"}],
+      "children": [{"name": "Lid", "components": [{"type": "Tests.Counter"}]}]}})");
+  GameObject* crate = Assets::LoadTemplate("Templates/Crate");
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->GetComponent<Counter>(), nullptr);
+  EXPECT_EQ(crate->GetComponents<Holder>().size(), 1u);
+  const std::vector<std::string> warnings = Warnings();
+  ASSERT_EQ(warnings.size(), 3u);
+  for (const std::string& w : warnings) EXPECT_EQ(w.rfind("Templates/Crate: ", 0), 0u) << w;
+
+  GameObject* copy = Object::Instantiate(crate);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->GetComponent<Holder>(), nullptr);
+  EXPECT_EQ(copy->GetComponent<Holder>()->count, 3);
+
+  // A scene that uses the template loads too; scene objects themselves need no copy.
+  log.Clear();
+  Write("Scenes/Yard.json", R"({"type": "Scene", "name": "Yard", "roots": [
+      {"template": "Templates/Crate", "name": "Crate"},
+      {"name": "Keeper", "components": [{"type": "Tests.Counter", "fields": {"count": 5}}]}]})");
+  ASSERT_EQ(SceneFiles::Register("Scenes/Yard"), std::optional<std::string>("Yard"));
+  SceneManager::LoadScene("Yard");
+  engine->Tick(0.02);
+  GameObject* keeper = GameObject::Find("Keeper");
+  ASSERT_NE(keeper, nullptr);
+  ASSERT_NE(keeper->GetComponent<Counter>(), nullptr);
+  EXPECT_EQ(keeper->GetComponent<Counter>()->count, 5);
+  EXPECT_NE(GameObject::Find("Crate"), nullptr);
+  EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(AssetsTest, SceneFilesBuildObjectsWithFieldsFilledBeforeTheyWake) {

@@ -74,6 +74,29 @@ TEST_F(GraphicsContentTest, ABadPartOfAMeshFileIsWarnedAboutAndTheRestLoads) {
   EXPECT_EQ(log.OfType(LogType::Warning).size(), 2u);
 }
 
+TEST_F(GraphicsContentTest, ATriangleIndexMustBeAWholeNumberOfAVertex) {
+  // Indexes that only a narrowing conversion would turn into vertices (2^32 + 2 into 2,
+  // 1.5 into 1) are refused like any other index that names no vertex.
+  const char* const lists[] = {"[0, 1, 4294967298]", "[0, 1.5, 2]", "[0, 1, -4294967295]", "[0, 1, 1e300]",
+                               "[0, 1, \"2\"]"};
+  int file = 0;
+  for (const char* list : lists) {
+    SCOPED_TRACE(list);
+    log.Clear();
+    const std::string path = "Meshes/Odd" + std::to_string(file++);
+    Write(path + ".json", std::string(R"({"type": "Mesh", "vertexCount": 3, "triangles": )") + list + "}");
+    std::shared_ptr<Mesh> mesh = Assets::Load<Mesh>(path);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->vertexCount(), 3);
+    EXPECT_TRUE(mesh->triangles().empty());
+    EXPECT_EQ(log.OfType(LogType::Warning).size(), 1u);
+  }
+  Write("Meshes/Whole.json", R"({"type": "Mesh", "vertexCount": 3, "triangles": [0, 1, 2, 2.0, 1, 0]})");
+  std::shared_ptr<Mesh> whole = Assets::Load<Mesh>("Meshes/Whole");
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(std::vector<int>(whole->triangles().begin(), whole->triangles().end()), (std::vector<int>{0, 1, 2, 2, 1, 0}));
+}
+
 TEST_F(GraphicsContentTest, AMaterialShowsTheSharedRenderTargetItNames) {
   Write("RenderTextures/Skin.json", R"({"type": "RenderTexture", "width": 8, "height": 8})");
   Write("Materials/Skin.json",
