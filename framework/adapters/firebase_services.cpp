@@ -101,12 +101,13 @@ void AndroidFirebaseService::SetAppInstanceId(std::string appInstanceId) {
   appInstanceId_ = std::move(appInstanceId);
 }
 
-AndroidFirebaseNativeProxy::AndroidFirebaseNativeProxy() : AndroidJavaProxy(kInterfaceName) {
+AndroidFirebaseNativeProxy::AndroidFirebaseNativeProxy()
+    : AndroidJavaProxy(kInterfaceName), service_(Core::GetService<IFirebaseService>()) {
   OnCall<std::string>("AppInstanceIdReceived", [this](std::string id) { AppInstanceIdReceived(id); });
 }
 
 void AndroidFirebaseNativeProxy::AppInstanceIdReceived(const std::string& appInstanceId) {
-  if (auto service = Core::GetService<IFirebaseService>()) service->SetAppInstanceId(appInstanceId);
+  if (std::shared_ptr<IFirebaseService> service = service_.lock()) service->SetAppInstanceId(appInstanceId);
 }
 
 // ----------------------------------------------------------------------------------------

@@ -142,11 +142,18 @@ class AndroidFirebaseService : public CoreService, public virtual IFirebaseServi
   std::string appInstanceId_;
 };
 
+// The analytics wrapper's listener. The service is looked up through Core when the listener
+// is made (on the main thread, as the service starts) and held weakly, so that the answer,
+// which comes on the plugin's thread, never touches Core while the main thread may be
+// stopping it; an answer that finds the service gone is dropped.
 class AndroidFirebaseNativeProxy : public android::AndroidJavaProxy {
  public:
   static constexpr const char* kInterfaceName = "com.ostrevan.sdk.firebase.core.VessenProxyListener";
   AndroidFirebaseNativeProxy();
   void AppInstanceIdReceived(const std::string& appInstanceId);
+
+ private:
+  std::weak_ptr<IFirebaseService> service_;
 };
 
 class AndroidFirebaseRemoteConfigService : public CoreService, public virtual IFirebaseRemoteConfigService {

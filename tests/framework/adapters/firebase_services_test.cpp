@@ -154,6 +154,21 @@ TEST_F(AdaptersTest, ThreadAppInstanceIdArrivesFromThePluginThread) {
   EXPECT_EQ(plugins.analytics->AppInstanceIdRequests(), 1);
 }
 
+// The app-instance id may come while the framework stops: the listener must not look the
+// service up through Core on the plugin's thread while the main thread clears it.
+TEST_F(AdaptersTest, ThreadAnAppInstanceIdArrivingWhileTheFrameworkStopsIsHarmless) {
+  plugins.analytics->SetMode(AnswerMode::Held);
+  plugins.analytics->SetAppInstanceId("instance-late");
+  ASSERT_TRUE(StartCore());
+  std::shared_ptr<IFirebaseService> analytics = Analytics();
+  ASSERT_EQ(plugins.analytics->ReleaseHeld(), 1);
+  StopCore();
+  plugins.analytics->WaitForAnswers();
+  EXPECT_FALSE(Core::GetService<IFirebaseService>());
+  const std::string id = analytics->AppInstanceId();
+  EXPECT_TRUE(id.empty() || id == "instance-late") << id;
+}
+
 TEST_F(AdaptersTest, ThreadRemoteConfigEventsComeOnThePluginThread) {
   plugins.remoteConfig->SetFetchMode(AnswerMode::OnPluginThread);
   plugins.remoteConfig->SetValues({{"k", "v"}});
