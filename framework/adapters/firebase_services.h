@@ -161,9 +161,6 @@ class AndroidFirebaseRemoteConfigService : public CoreService, public virtual IF
   static constexpr const char* kClassName = "com.pellago.firebase.remoteconfig.FirebaseRemoteConfigWrapper";
   static constexpr std::int64_t MinimumFetchInterval = 3600;
 
-  AndroidFirebaseRemoteConfigService();
-  ~AndroidFirebaseRemoteConfigService() override;
-
   bool IsRemoteConfigInitialized() const override { return isRemoteConfigInitialized_.load(); }
   bool IsRemoteConfigLoaded() const override;
   std::map<std::string, std::string> RemoteConfig() const override;
@@ -179,21 +176,24 @@ class AndroidFirebaseRemoteConfigService : public CoreService, public virtual IF
   void DeinitializeService() override;
 
  private:
-  std::unique_ptr<android::AndroidJavaObject> wrapper_;
   std::atomic<bool> isRemoteConfigInitialized_{false};
+  // Guards the wrapper handle and the values. A native callback takes its own reference to
+  // the handle, so a stop on the main thread never releases it under the callback's feet.
   mutable std::mutex mutex_;
+  std::shared_ptr<android::AndroidJavaObject> wrapper_;
   std::map<std::string, std::string> remoteConfig_;
-  // Lets a late native callback see that the service has gone.
-  std::shared_ptr<AndroidFirebaseRemoteConfigService*> self_;
 };
 
+// The remote-configuration wrapper's listener. It holds the service weakly (taken from Core
+// on the main thread when the service starts), so a callback on the plugin's thread keeps
+// the service alive while it runs and drops the answer once the service is gone.
 class AndroidFirebaseRemoteConfigNativeProxy : public android::AndroidJavaProxy {
  public:
   static constexpr const char* kInterfaceName = "com.pellago.firebase.remoteconfig.vessenproxy.VessenProxyListener";
-  explicit AndroidFirebaseRemoteConfigNativeProxy(std::weak_ptr<AndroidFirebaseRemoteConfigService*> service);
+  explicit AndroidFirebaseRemoteConfigNativeProxy(std::weak_ptr<AndroidFirebaseRemoteConfigService> service);
 
  private:
-  std::weak_ptr<AndroidFirebaseRemoteConfigService*> service_;
+  std::weak_ptr<AndroidFirebaseRemoteConfigService> service_;
 };
 
 class AndroidFirebaseCrashlyticsService : public CoreService, public virtual IFirebaseCrashlyticsService {

@@ -169,6 +169,25 @@ TEST_F(AdaptersTest, ThreadAnAppInstanceIdArrivingWhileTheFrameworkStopsIsHarmle
   EXPECT_TRUE(id.empty() || id == "instance-late") << id;
 }
 
+// A fetch answered while the framework stops must not read the wrapper handle that the
+// stop releases.
+TEST_F(AdaptersTest, ThreadAFetchAnsweredWhileTheFrameworkStopsIsHarmless) {
+  plugins.remoteConfig->SetValues({{"k", "v"}});
+  for (int run = 0; run < 4; ++run) {
+    plugins.remoteConfig->SetFetchMode(AnswerMode::Held);
+    ASSERT_TRUE(StartCore());
+    std::shared_ptr<IFirebaseRemoteConfigService> rc = RemoteConfig();
+    rc->FetchRemoteConfig();
+    ASSERT_EQ(plugins.remoteConfig->ReleaseHeld(), 1);
+    StopCore();
+    plugins.remoteConfig->WaitForAnswers();
+    EXPECT_FALSE(rc->IsRemoteConfigInitialized());
+    const auto values = rc->RemoteConfig();
+    EXPECT_TRUE(values.empty() || values.at("k") == "v");
+  }
+  EXPECT_EQ(android::JavaRuntime::Instance().LiveHandles(), 0) << "the late answer releases what it made";
+}
+
 TEST_F(AdaptersTest, ThreadRemoteConfigEventsComeOnThePluginThread) {
   plugins.remoteConfig->SetFetchMode(AnswerMode::OnPluginThread);
   plugins.remoteConfig->SetValues({{"k", "v"}});
