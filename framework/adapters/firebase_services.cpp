@@ -101,12 +101,13 @@ void AndroidFirebaseService::SetAppInstanceId(std::string appInstanceId) {
   appInstanceId_ = std::move(appInstanceId);
 }
 
-AndroidFirebaseNativeProxy::AndroidFirebaseNativeProxy() : AndroidJavaProxy(kInterfaceName) {
+AndroidFirebaseNativeProxy::AndroidFirebaseNativeProxy()
+    : AndroidJavaProxy(kInterfaceName), service_(Core::GetService<IFirebaseService>()) {
   OnCall<std::string>("AppInstanceIdReceived", [this](std::string id) { AppInstanceIdReceived(id); });
 }
 
 void AndroidFirebaseNativeProxy::AppInstanceIdReceived(const std::string& appInstanceId) {
-  if (auto service = Core::GetService<IFirebaseService>()) service->SetAppInstanceId(appInstanceId);
+  if (std::shared_ptr<IFirebaseService> service = service_.lock()) service->SetAppInstanceId(appInstanceId);
 }
 
 // ----------------------------------------------------------------------------------------
@@ -117,21 +118,27 @@ namespace {
 constexpr const char* kRemoteConfigName = "AndroidFirebaseRemoteConfigService";
 }
 
-AndroidFirebaseRemoteConfigService::AndroidFirebaseRemoteConfigService()
-    : self_(std::make_shared<AndroidFirebaseRemoteConfigService*>(this)) {}
-
-AndroidFirebaseRemoteConfigService::~AndroidFirebaseRemoteConfigService() { self_.reset(); }
-
 void AndroidFirebaseRemoteConfigService::InitializeService() {
   android::AndroidJavaClass wrapperClass(kClassName);
-  wrapper_ = std::make_unique<android::AndroidJavaObject>(wrapperClass.CallStatic<android::AndroidJavaObject>("getInstance"));
-  wrapper_->Call("setVessenProxyListener", std::make_shared<AndroidFirebaseRemoteConfigNativeProxy>(self_));
-  wrapper_->Call("initialize", MinimumFetchInterval);
+  auto wrapper = std::make_shared<android::AndroidJavaObject>(wrapperClass.CallStatic<android::AndroidJavaObject>("getInstance"));
+  {
+    std::lock_guard lock(mutex_);
+    wrapper_ = wrapper;
+  }
+  wrapper->Call("setVessenProxyListener", std::make_shared<AndroidFirebaseRemoteConfigNativeProxy>(
+                                              Core::GetService<AndroidFirebaseRemoteConfigService>()));
+  wrapper->Call("initialize", MinimumFetchInterval);
 }
 
 void AndroidFirebaseRemoteConfigService::DeinitializeService() {
   isRemoteConfigInitialized_ = false;
-  wrapper_.reset();
+  std::shared_ptr<android::AndroidJavaObject> released;
+  {
+    std::lock_guard lock(mutex_);
+    released = std::move(wrapper_);
+    wrapper_.reset();
+  }
+  // The handle is released here, or by a callback still using it when that one ends.
 }
 
 bool AndroidFirebaseRemoteConfigService::IsRemoteConfigLoaded() const {
@@ -146,8 +153,13 @@ std::map<std::string, std::string> AndroidFirebaseRemoteConfigService::RemoteCon
 
 void AndroidFirebaseRemoteConfigService::FetchRemoteConfig() {
   Log::InfoFormat("{0} {1}.", kRemoteConfigName, "FetchRemoteConfig");
-  if (!wrapper_) throw std::logic_error("AndroidFirebaseRemoteConfigService is not initialized.");
-  wrapper_->Call("fetch");
+  std::shared_ptr<android::AndroidJavaObject> wrapper;
+  {
+    std::lock_guard lock(mutex_);
+    wrapper = wrapper_;
+  }
+  if (!wrapper) throw std::logic_error("AndroidFirebaseRemoteConfigService is not initialized.");
+  wrapper->Call("fetch");
 }
 
 void AndroidFirebaseRemoteConfigService::OnInitializeSucceeded() {
@@ -161,8 +173,12 @@ void AndroidFirebaseRemoteConfigService::OnFetchSucceeded() {
   Log::InfoFormat("{0} {1}.", kRemoteConfigName, "GetRemoteConfigData");
   std::map<std::string, std::string> fetched;
   {
-    android::AndroidJavaObject* wrapper = wrapper_.get();
-    if (wrapper == nullptr) return;  // stopped meanwhile
+    std::shared_ptr<android::AndroidJavaObject> wrapper;
+    {
+      std::lock_guard lock(mutex_);
+      wrapper = wrapper_;
+    }
+    if (!wrapper) return;  // stopped meanwhile
     android::AndroidJavaObject entries = wrapper->Call<android::AndroidJavaObject>("getConfigEntries");
     const std::int32_t size = entries.Call<std::int32_t>("size");
     for (std::int32_t i = 0; i < size; ++i) {
@@ -194,16 +210,16 @@ void AndroidFirebaseRemoteConfigService::OnFetchFailed() {
 }
 
 AndroidFirebaseRemoteConfigNativeProxy::AndroidFirebaseRemoteConfigNativeProxy(
-    std::weak_ptr<AndroidFirebaseRemoteConfigService*> service)
+    std::weak_ptr<AndroidFirebaseRemoteConfigService> service)
     : AndroidJavaProxy(kInterfaceName), service_(std::move(service)) {
   OnCall<>("InitializeSucceeded", [this] {
-    if (auto s = service_.lock()) (*s)->OnInitializeSucceeded();
+    if (auto s = service_.lock()) s->OnInitializeSucceeded();
   });
   OnCall<>("FetchSucceeded", [this] {
-    if (auto s = service_.lock()) (*s)->OnFetchSucceeded();
+    if (auto s = service_.lock()) s->OnFetchSucceeded();
   });
   OnCall<>("FetchFailed", [this] {
-    if (auto s = service_.lock()) (*s)->OnFetchFailed();
+    if (auto s = service_.lock()) s->OnFetchFailed();
   });
 }
 

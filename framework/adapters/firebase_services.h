@@ -142,20 +142,24 @@ class AndroidFirebaseService : public CoreService, public virtual IFirebaseServi
   std::string appInstanceId_;
 };
 
+// The analytics wrapper's listener. The service is looked up through Core when the listener
+// is made (on the main thread, as the service starts) and held weakly, so that the answer,
+// which comes on the plugin's thread, never touches Core while the main thread may be
+// stopping it; an answer that finds the service gone is dropped.
 class AndroidFirebaseNativeProxy : public android::AndroidJavaProxy {
  public:
   static constexpr const char* kInterfaceName = "com.ostrevan.sdk.firebase.core.VessenProxyListener";
   AndroidFirebaseNativeProxy();
   void AppInstanceIdReceived(const std::string& appInstanceId);
+
+ private:
+  std::weak_ptr<IFirebaseService> service_;
 };
 
 class AndroidFirebaseRemoteConfigService : public CoreService, public virtual IFirebaseRemoteConfigService {
  public:
   static constexpr const char* kClassName = "com.pellago.firebase.remoteconfig.FirebaseRemoteConfigWrapper";
   static constexpr std::int64_t MinimumFetchInterval = 3600;
-
-  AndroidFirebaseRemoteConfigService();
-  ~AndroidFirebaseRemoteConfigService() override;
 
   bool IsRemoteConfigInitialized() const override { return isRemoteConfigInitialized_.load(); }
   bool IsRemoteConfigLoaded() const override;
@@ -172,21 +176,24 @@ class AndroidFirebaseRemoteConfigService : public CoreService, public virtual IF
   void DeinitializeService() override;
 
  private:
-  std::unique_ptr<android::AndroidJavaObject> wrapper_;
   std::atomic<bool> isRemoteConfigInitialized_{false};
+  // Guards the wrapper handle and the values. A native callback takes its own reference to
+  // the handle, so a stop on the main thread never releases it under the callback's feet.
   mutable std::mutex mutex_;
+  std::shared_ptr<android::AndroidJavaObject> wrapper_;
   std::map<std::string, std::string> remoteConfig_;
-  // Lets a late native callback see that the service has gone.
-  std::shared_ptr<AndroidFirebaseRemoteConfigService*> self_;
 };
 
+// The remote-configuration wrapper's listener. It holds the service weakly (taken from Core
+// on the main thread when the service starts), so a callback on the plugin's thread keeps
+// the service alive while it runs and drops the answer once the service is gone.
 class AndroidFirebaseRemoteConfigNativeProxy : public android::AndroidJavaProxy {
  public:
   static constexpr const char* kInterfaceName = "com.pellago.firebase.remoteconfig.vessenproxy.VessenProxyListener";
-  explicit AndroidFirebaseRemoteConfigNativeProxy(std::weak_ptr<AndroidFirebaseRemoteConfigService*> service);
+  explicit AndroidFirebaseRemoteConfigNativeProxy(std::weak_ptr<AndroidFirebaseRemoteConfigService> service);
 
  private:
-  std::weak_ptr<AndroidFirebaseRemoteConfigService*> service_;
+  std::weak_ptr<AndroidFirebaseRemoteConfigService> service_;
 };
 
 class AndroidFirebaseCrashlyticsService : public CoreService, public virtual IFirebaseCrashlyticsService {

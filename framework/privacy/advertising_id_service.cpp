@@ -88,7 +88,8 @@ void AndroidAdvertisingIdService::FetchAdvertisingIdInfo() {
   plugin.CallStatic("fetchAdvertisingIdInfo", std::make_shared<AndroidAdvertisingIdNativeProxy>());
 }
 
-AndroidAdvertisingIdNativeProxy::AndroidAdvertisingIdNativeProxy() : AndroidJavaProxy(kInterfaceName) {
+AndroidAdvertisingIdNativeProxy::AndroidAdvertisingIdNativeProxy()
+    : AndroidJavaProxy(kInterfaceName), service_(Core::GetService<AndroidAdvertisingIdService>()) {
   OnCall<bool, std::string, std::string>("AdvertisingIdInfoReceived",
                                          [this](bool limited, std::string id, std::string error) {
                                            AdvertisingIdInfoReceived(limited, id, error);
@@ -99,7 +100,7 @@ void AndroidAdvertisingIdNativeProxy::AdvertisingIdInfoReceived(bool isLimitAdTr
                                                                 const std::string& errorMessage) {
   Log::Info(base::Format("{0}::AdvertisingIdInfoReceived isLimitAdTrackingEnabled: {1} id: {2} errorMessage: {3}",
                          "AndroidAdvertisingIdNativeProxy", isLimitAdTrackingEnabled, id, errorMessage));
-  auto service = Core::GetService<AndroidAdvertisingIdService>();
+  std::shared_ptr<AndroidAdvertisingIdService> service = service_.lock();
   if (!service) return;
   auto info = std::make_shared<AdvertisingIdInfo>();
   info->IsSupported = true;

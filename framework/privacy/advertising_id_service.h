@@ -87,11 +87,19 @@ class AndroidAdvertisingIdService : public AdvertisingIdService {
 
 // The listener the plugin calls back: "AdvertisingIdInfoReceived"(isLimitAdTrackingEnabled,
 // id, errorMessage). It hands the answer to the running AndroidAdvertisingIdService.
+//
+// The service is looked up through Core when the listener is made, on the main thread (the
+// fetch starts there), and held weakly: the answer comes on the plugin's thread, where Core,
+// which the main thread may be stopping meanwhile, must not be touched. An answer that
+// finds the service gone is dropped.
 class AndroidAdvertisingIdNativeProxy : public android::AndroidJavaProxy {
  public:
   static constexpr const char* kInterfaceName = "com.pellago.gaid.vessenproxy.VessenProxyListener";
   AndroidAdvertisingIdNativeProxy();
   void AdvertisingIdInfoReceived(bool isLimitAdTrackingEnabled, const std::string& id, const std::string& errorMessage);
+
+ private:
+  std::weak_ptr<AndroidAdvertisingIdService> service_;
 };
 
 // Stand-in values for where no device is present; nothing on the device reads them.

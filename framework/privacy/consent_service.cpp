@@ -51,15 +51,22 @@ ConsentStatusController::ConsentStatusController(const std::string& consentStatu
     Log::ErrorFormat("{0} could not create instance of '{1}'. Consent statuses won't be saved. Check '{2}'",
                      "ConsentStatusController", consentStatusDataTypeName, kNodeName);
   }
+  relay_->controller = this;
   if (auto service = Core::GetService<IAdvertisingIdService>()) {
     advertisingIdService_ = service;
-    advertisingIdSubscription_ = service->ConsentStatusChanged.Subscribe(
-        [this](ConsentStatus status) { ConsentStatusChanged.Raise(ConsentType::AdvertisingIdentifier, status); });
+    advertisingIdSubscription_ = service->ConsentStatusChanged.Subscribe([relay = relay_](ConsentStatus status) {
+      std::lock_guard lock(relay->mutex);
+      if (relay->controller != nullptr)
+        relay->controller->ConsentStatusChanged.Raise(ConsentType::AdvertisingIdentifier, status);
+    });
   }
 }
 
 ConsentStatusController::~ConsentStatusController() {
   if (auto service = advertisingIdService_.lock()) service->ConsentStatusChanged.Unsubscribe(advertisingIdSubscription_);
+  // Waits for a raise under way on a plugin thread.
+  std::lock_guard lock(relay_->mutex);
+  relay_->controller = nullptr;
 }
 
 ConsentStatus ConsentStatusController::GetConsentStatus(ConsentType consentType) {

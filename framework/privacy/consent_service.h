@@ -22,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,9 +95,20 @@ class ConsentStatusController {
   base::Event<ConsentType, ConsentStatus> ConsentStatusChanged;
 
  private:
+  // The identifier service raises its changes on a plugin thread, and may do so while the
+  // main thread destroys this controller (a stop): its handler reaches the controller only
+  // through this relay, whose lock the destructor takes, so a raise under way finishes
+  // before the controller goes and none starts afterwards. Recursive: a subscriber on the
+  // raising thread may itself end the controller.
+  struct Relay {
+    std::recursive_mutex mutex;
+    ConsentStatusController* controller = nullptr;
+  };
+
   std::shared_ptr<IConsentStatusData> consentStatusData;
   std::weak_ptr<IAdvertisingIdService> advertisingIdService_;
   base::Subscription advertisingIdSubscription_{};
+  std::shared_ptr<Relay> relay_ = std::make_shared<Relay>();
 };
 
 class ConsentService : public CoreService, public virtual IConsentService {

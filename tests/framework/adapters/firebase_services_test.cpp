@@ -154,6 +154,40 @@ TEST_F(AdaptersTest, ThreadAppInstanceIdArrivesFromThePluginThread) {
   EXPECT_EQ(plugins.analytics->AppInstanceIdRequests(), 1);
 }
 
+// The app-instance id may come while the framework stops: the listener must not look the
+// service up through Core on the plugin's thread while the main thread clears it.
+TEST_F(AdaptersTest, ThreadAnAppInstanceIdArrivingWhileTheFrameworkStopsIsHarmless) {
+  plugins.analytics->SetMode(AnswerMode::Held);
+  plugins.analytics->SetAppInstanceId("instance-late");
+  ASSERT_TRUE(StartCore());
+  std::shared_ptr<IFirebaseService> analytics = Analytics();
+  ASSERT_EQ(plugins.analytics->ReleaseHeld(), 1);
+  StopCore();
+  plugins.analytics->WaitForAnswers();
+  EXPECT_FALSE(Core::GetService<IFirebaseService>());
+  const std::string id = analytics->AppInstanceId();
+  EXPECT_TRUE(id.empty() || id == "instance-late") << id;
+}
+
+// A fetch answered while the framework stops must not read the wrapper handle that the
+// stop releases.
+TEST_F(AdaptersTest, ThreadAFetchAnsweredWhileTheFrameworkStopsIsHarmless) {
+  plugins.remoteConfig->SetValues({{"k", "v"}});
+  for (int run = 0; run < 4; ++run) {
+    plugins.remoteConfig->SetFetchMode(AnswerMode::Held);
+    ASSERT_TRUE(StartCore());
+    std::shared_ptr<IFirebaseRemoteConfigService> rc = RemoteConfig();
+    rc->FetchRemoteConfig();
+    ASSERT_EQ(plugins.remoteConfig->ReleaseHeld(), 1);
+    StopCore();
+    plugins.remoteConfig->WaitForAnswers();
+    EXPECT_FALSE(rc->IsRemoteConfigInitialized());
+    const auto values = rc->RemoteConfig();
+    EXPECT_TRUE(values.empty() || values.at("k") == "v");
+  }
+  EXPECT_EQ(android::JavaRuntime::Instance().LiveHandles(), 0) << "the late answer releases what it made";
+}
+
 TEST_F(AdaptersTest, ThreadRemoteConfigEventsComeOnThePluginThread) {
   plugins.remoteConfig->SetFetchMode(AnswerMode::OnPluginThread);
   plugins.remoteConfig->SetValues({{"k", "v"}});

@@ -79,6 +79,27 @@ TEST_F(AdvertisingIdTest, ThreadStatusChangesAreRaisedOnlyWhenTheStatusChanges) 
   EXPECT_EQ(service->GetCachedConsentStatus(), ConsentStatus::Denied);
 }
 
+// The identifier may come while the framework stops: the listener must not look the
+// service up through Core on the plugin's thread while the main thread clears it.
+TEST_F(AdvertisingIdTest, ThreadAnAnswerArrivingWhileTheFrameworkStopsIsHarmless) {
+  plugins.analytics->SetMode(AnswerMode::Immediately);  // only the identifier answers on a thread
+  plugins.advertisingId->SetAnswer({"late-id", false, ""});
+  // A few runs: the answer and the stop overlap differently each time.
+  for (int run = 0; run < 6; ++run) {
+    ASSERT_TRUE(StartCore());
+    std::shared_ptr<AndroidAdvertisingIdService> service = Service();
+    ASSERT_TRUE(service);
+    auto query = service->GetAdvertisingIdInfoAsync();
+    ASSERT_EQ(plugins.advertisingId->ReleaseHeld(), 1);
+    StopCore();
+    plugins.advertisingId->WaitForAnswers();
+    EXPECT_FALSE(Core::GetService<AndroidAdvertisingIdService>());
+    if (query.IsCompleted()) {
+      EXPECT_EQ(Await(query)->Id, "late-id");
+    }
+  }
+}
+
 TEST_F(AdvertisingIdTest, AQueryWithoutThePluginFailsAndTheNextOneAsksAgain) {
   ASSERT_TRUE(StartCore());
   android::JavaRuntime::Instance().RemoveClass(android::plugins::AdvertisingIdPlugin::kClassName);

@@ -271,6 +271,26 @@ TEST_F(ConsentTest, ThreadIdentifierAnswerRaisesTheChangeOnThePluginThreadAndRes
   EXPECT_TRUE(resumedOnMain);
 }
 
+// The identifier's answer, re-raised by the consent service, may come while the framework
+// stops and the consent service lets go of its status controller.
+TEST_F(ConsentTest, ThreadAnIdentifierAnswerArrivingWhileTheFrameworkStopsIsHarmless) {
+  WriteConfig(kShippedConsent);
+  plugins.analytics->SetMode(AnswerMode::Immediately);
+  for (int run = 0; run < 12; ++run) {
+    plugins.advertisingId->SetMode(AnswerMode::Held);
+    plugins.advertisingId->SetAnswer({"id", run % 2 == 0, ""});
+    ASSERT_TRUE(StartCore());
+    std::shared_ptr<ConsentService> consent = Consent();
+    std::atomic<int> heard{0};
+    consent->ConsentStatusChanged.Subscribe([&heard](ConsentType, ConsentStatus) { ++heard; });
+    ASSERT_EQ(plugins.advertisingId->ReleaseHeld(), 1) << "the start's own identifier query";
+    StopCore();
+    plugins.advertisingId->WaitForAnswers();
+    EXPECT_LE(heard.load(), 1);
+    Restart();
+  }
+}
+
 TEST_F(ConsentTest, StoppingWhileThePopupIsOpenEndsTheRequestQuietly) {
   WriteConfig(kShippedConsent);
   ASSERT_TRUE(StartCore());
