@@ -46,6 +46,11 @@ namespace detail {
 // The live object in the slot `id` names, or nullptr. Main thread only.
 Object* LookupObject(ObjectId id);
 
+// Sets the process-wide generation counter that slots take their generations from and
+// returns its previous value, so that tests can run it up to its wrap-around. Generation 0
+// is never handed out: it means "no object".
+std::uint32_t SetNextGeneration(std::uint32_t next);
+
 // Set while Instantiate copies components (see above).
 struct CloneRemap;
 inline thread_local const CloneRemap* t_cloneRemap = nullptr;
