@@ -17,19 +17,12 @@
 #include "options.h"
 #include "tap_driver.h"
 #include "base/event.h"
-#include "base/register_types.h"
-#include "framework/adapters/register_types.h"
-#include "framework/core/json/register_types.h"
-#include "framework/core/register_types.h"
 #include "framework/core/services/core.h"
 #include "framework/core/services/core_initializer.h"
 #include "framework/privacy/consent_service.h"
-#include "framework/logging/register_types.h"
-#include "framework/privacy/register_types.h"
 #include "framework/core/vessen_application.h"
 #include "game/customization/appearance_types.h"
-#include "game/customization/register_types.h"
-#include "game/presentation/register_types.h"
+#include "game/register_types.h"
 #include "platform/engine/assets/scene_files.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
@@ -131,14 +124,7 @@ int Run(const HostOptions& options) {
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
   // game scene, whose load starts the framework.
-  base::RegisterBaseTypes();
-  Pellago::FilteredLogger::RegisterLoggingTypes();
-  Pellago::RegisterCoreTypes();
-  Pellago::RegisterJsonTypes();
-  Pellago::Privacy::RegisterPrivacyTypes();
-  Pellago::Firebase::RegisterAdapterTypes();
-  RegisterCustomizationTypes();
-  RegisterPresentationTypes();
+  RegisterGameTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
   if (std::optional<std::string> game = engine::SceneFiles::Register("Scenes/Game")) engine::SceneManager::LoadScene(*game);

@@ -1,7 +1,9 @@
-# arena_layer(<target> FOLDER <dir> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# arena_layer(<target> FOLDER <dir> [TOP_ONLY] [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 #
 # One static library per source folder. Sources are every .cpp below the folder, except
 # those in sub-folders that are layers of their own (declared with their own arena_layer).
+# TOP_ONLY takes only the files directly in the folder: a layer's top folder (platform/,
+# framework/, game/) holds its registration function, and every sub-folder is a layer.
 #
 # Include isolation: the library's public include root is a folder in the build tree that
 # holds a single link named after the source folder (build/include_roots/<target>/<dir>).
@@ -29,10 +31,15 @@ endfunction()
 set_property(GLOBAL PROPERTY ARENA_LAYER_FOLDERS "")
 
 function(arena_layer target)
-  cmake_parse_arguments(L "" "FOLDER" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(L "TOP_ONLY" "FOLDER" "DEPS;PRIVATE_DEPS" ${ARGN})
   set(src_dir ${CMAKE_SOURCE_DIR}/${L_FOLDER})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${src_dir}/*.cpp)
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${src_dir}/*.h)
+  if(L_TOP_ONLY)
+    file(GLOB sources CONFIGURE_DEPENDS ${src_dir}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS ${src_dir}/*.h)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${src_dir}/*.cpp)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${src_dir}/*.h)
+  endif()
   # Leave out sub-folders that are their own layer.
   get_property(folders GLOBAL PROPERTY ARENA_LAYER_FOLDERS)
   foreach(other ${folders})

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/small_stack.h"
 
 namespace base {
 namespace {
@@ -49,22 +49,6 @@ class Witness {
 Task<> HoldWitness(Task<> until, Witness witness) {
   (void)witness;
   co_await until;
-}
-
-// Runs `body` on a thread with a stack of `stackBytes` and waits for it, so that work which
-// nests once per task would overflow it.
-void RunOnSmallStack(std::size_t stackBytes, const std::function<void()>& body) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
-  pthread_t thread;
-  auto run = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
 }
 
 TEST_F(TaskTest, StartsEagerlyAndAwaitingACompletedTaskContinuesAtOnce) {
@@ -265,7 +249,7 @@ TEST(TaskStackThreadTest, ChainsOfThirtyThousandTasksRunAndUnwindInConstantStack
   constexpr std::size_t kStack = 256 * 1024;
   int completedWith = -1;
   int unwound = 0;
-  RunOnSmallStack(kStack, [&] {
+  engine::testing::RunOnSmallStack(kStack, [&] {
     {
       TaskCompletionSource<int> source;
       Task<int> last = source.GetTask();

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "log_capture.h"
 #include "framework/core/exceptions.h"
+#include "support/log_recorder.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(SmartPropertyTest, RaisesBothEventsOnlyForADifferentValue) {
 }
 
 TEST(PropertyTreeTest, PathsWalkChildNodes) {
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
   auto root = Nested();
 
   ASSERT_NE(root->GetProperty("a/b/c"), nullptr);
@@ -69,11 +69,11 @@ TEST(PropertyTreeTest, PathsWalkChildNodes) {
   EXPECT_EQ(root->GetProperty("a/b/d"), nullptr);
   // A missing last segment is plain absence.
   EXPECT_EQ(root->GetProperty("a/b/missing"), nullptr);
-  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST(PropertyTreeTest, UnresolvablePathIsReported) {
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
   auto root = Nested();
 
   EXPECT_EQ(root->GetProperty("a/x/c"), nullptr);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/core/exceptions.h"
-#include "log_capture.h"
+#include "support/log_recorder.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST_F(ReflectionUtilityTest, GenericNamesNeedModuleNames) {
     EXPECT_FALSE(ReflectionUtility::IsGenericNameWithoutModules(name)) << name;
 
   // With the switch off the lookup finds nothing and carries on.
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
   Pellago::Exceptions::SetThrowExceptions(false);
   int wouldThrow = 0;
   auto s = Pellago::Exceptions::WouldThrow.Subscribe([&](const std::exception&) { ++wouldThrow; });

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/task.h"
-#include "log_capture.h"
+#include "support/log_recorder.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class ThreadUtilityTest : public ::testing::Test {
     std::thread([&] { ThreadUtility::ExecuteOnMainThread(std::move(callback)); }).join();
   }
 
-  core_test::LogCapture log_;
+  engine::testing::LogRecorder log_;
 };
 
 TEST_F(ThreadUtilityTest, OnTheMainThreadRunsAtOnceAndWarnsUntilThePumpHasRun) {

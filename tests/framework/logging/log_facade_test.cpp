@@ -238,7 +238,7 @@ TEST(LogFacadeDeathTest, ALineLoggedWhileTheLoggerIsBuiltIsDropped) {
         base::TypeRegistry::Instance()
             .Class<LoggingLoader>("LoggingTests.LoggingLoader", "LoggingTests")
             .Interface<Pellago::FilteredLogger::ILoggerOutputConfigLoader>();
-        EngineLogRecorder engineLog;
+        engine::testing::LogRecorder engineLog;
         Log::Info("after the construction");
         const bool dropped = engineLog.Texts() == std::vector<std::string>{"after the construction"};
         std::fprintf(stderr, "constructing %d created %d dropped %d\n", LoggingLoader::sawConstructing,

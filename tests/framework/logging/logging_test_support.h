@@ -1,5 +1,5 @@
 // Helpers for the logger's tests: outputs that record what reaches them, a configuration
-// with settable answers, a scripted loader, and a recorder of engine log entries.
+// with settable answers, a scripted loader, and a fixture that records the engine log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "framework/logging/logger_output_config_loader.h"
 #include "framework/logging/register_types.h"
 #include "platform/engine/debug.h"
+#include "support/log_recorder.h"
 
 namespace logging_test {
 
@@ -122,44 +123,6 @@ class ScriptedLoader : public Pellago::FilteredLogger::ILoggerOutputConfigLoader
   bool AutogenerateCategories() const override { return autogenerate; }
 };
 
-// Records every engine log entry while it lives, with standard error muted.
-class EngineLogRecorder {
- public:
-  EngineLogRecorder() : stderrWas_(engine::Debug::StandardErrorEnabled()) {
-    engine::Debug::SetStandardErrorEnabled(false);
-    subscription_ = engine::Debug::entryLogged.Subscribe([this](const engine::LogEntry& entry) {
-      std::lock_guard lock(mutex_);
-      entries_.push_back(entry);
-    });
-  }
-  ~EngineLogRecorder() {
-    engine::Debug::entryLogged.Unsubscribe(subscription_);
-    engine::Debug::SetStandardErrorEnabled(stderrWas_);
-  }
-  EngineLogRecorder(const EngineLogRecorder&) = delete;
-  EngineLogRecorder& operator=(const EngineLogRecorder&) = delete;
-
-  std::vector<engine::LogEntry> Entries() const {
-    std::lock_guard lock(mutex_);
-    return entries_;
-  }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const auto& entry : Entries()) texts.push_back(entry.text);
-    return texts;
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    entries_.clear();
-  }
-
- private:
-  bool stderrWas_;
-  base::Subscription subscription_;
-  mutable std::mutex mutex_;
-  std::vector<engine::LogEntry> entries_;
-};
-
 // A fresh type registry with the logging types and the recording outputs, empty stores
 // and a recorder of the engine log.
 class LoggingFixture : public ::testing::Test {
@@ -178,7 +141,7 @@ class LoggingFixture : public ::testing::Test {
   }
 
   base::ScopedTypeRegistry registry_;
-  EngineLogRecorder engineLog_;
+  engine::testing::LogRecorder engineLog_;
 };
 
 }  // namespace logging_test

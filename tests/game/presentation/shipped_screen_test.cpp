@@ -17,8 +17,9 @@
 #include "platform/engine/assets/scene_files.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene_manager.h"
-#include "platform/engine/service_test_support.h"
 #include "platform/engine/ui/layout_group.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace {
 

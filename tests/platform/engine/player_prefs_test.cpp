@@ -12,7 +12,8 @@
 #include <thread>
 
 #include "platform/engine/preference_store.h"
-#include "platform/engine/service_test_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 namespace {

@@ -33,7 +33,7 @@ Journal Filtered(const Journal& journal) {
   return out;
 }
 
-bool Logged(const core_test::LogCapture& log, const std::string& text) { return log.Count(text) > 0; }
+bool Logged(const engine::testing::LogRecorder& log, const std::string& text) { return log.Count(text) > 0; }
 
 // An identifying interface of the tests with two implementations.
 class ITestIdentified : public virtual Pellago::ICoreService {};

@@ -13,7 +13,8 @@
 #include "platform/engine/graphics/render_texture.h"
 #include "platform/engine/register_types.h"
 #include "platform/engine/resources.h"
-#include "platform/engine/service_test_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 namespace {
