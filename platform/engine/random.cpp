@@ -37,7 +37,7 @@ struct Generator {
   }
 };
 
-Generator& State() {
+Generator& TheGenerator() {
   static Generator g = [] {
     Generator fresh{};
     std::random_device device;
@@ -66,18 +66,18 @@ float RangeFromUnit(float minInclusive, float maxInclusive, float unit) {
 
 }  // namespace detail
 
-void Random::InitState(int seed) { State().Seed(static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed))); }
+void Random::InitState(int seed) { TheGenerator().Seed(static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed))); }
 
 int Random::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
   std::uint32_t span = static_cast<std::uint32_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
   // Lemire's multiply-and-reject: unbiased for every span.
-  std::uint64_t m = std::uint64_t{State().Next()} * span;
+  std::uint64_t m = std::uint64_t{TheGenerator().Next()} * span;
   auto low = static_cast<std::uint32_t>(m);
   if (low < span) {
     std::uint32_t threshold = (0u - span) % span;
     while (low < threshold) {
-      m = std::uint64_t{State().Next()} * span;
+      m = std::uint64_t{TheGenerator().Next()} * span;
       low = static_cast<std::uint32_t>(m);
     }
   }
@@ -88,6 +88,6 @@ float Random::Range(float minInclusive, float maxInclusive) {
   return detail::RangeFromUnit(minInclusive, maxInclusive, value());
 }
 
-float Random::value() { return detail::UnitFromBits(State().Next()); }
+float Random::value() { return detail::UnitFromBits(TheGenerator().Next()); }
 
 }  // namespace engine

@@ -63,4 +63,8 @@ void ContentWarning(const ReadContext& context, std::string_view message);
 // there is no such file (silent) or it does not parse (warned about).
 std::optional<nlohmann::json> ReadContentJson(std::string_view path);
 
+// The name of the asset at a resource path: its last segment ("Items/Hair/HairLong" is
+// "HairLong").
+std::string AssetName(std::string_view path);
+
 }  // namespace engine::detail
