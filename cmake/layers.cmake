@@ -15,10 +15,26 @@ set(ARENA_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializ
 # overlapping copies (-Wrestrict false positives); the warning says nothing about our code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND ARENA_WARNINGS -Wno-restrict)
+  # In a unity unit every .cpp is an included file, and GCC then reports a member function's
+  # coroutine frame that holds a file-local type as if a header defined it; the warning is
+  # about headers shared between files, which a unity unit is not.
+  if(CMAKE_UNITY_BUILD)
+    list(APPEND ARENA_WARNINGS -Wno-subobject-linkage)
+  endif()
 endif()
+
+# The standard headers most of our files include, precompiled once per target when
+# ARENA_PRECOMPILE_HEADERS is on (the CI presets, which also build unity units). Developer
+# builds leave it off, so a missing include still shows there.
+set(ARENA_PRECOMPILED_HEADERS
+  <algorithm> <atomic> <chrono> <cstdint> <exception> <filesystem> <functional> <map> <memory> <mutex>
+  <optional> <stdexcept> <string> <string_view> <type_traits> <unordered_map> <utility> <vector>)
 
 function(arena_apply_common target)
   target_compile_options(${target} PRIVATE ${ARENA_WARNINGS})
+  if(ARENA_PRECOMPILE_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ARENA_PRECOMPILED_HEADERS})
+  endif()
   if(ARENA_SANITIZE STREQUAL "address")
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
