@@ -88,7 +88,7 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TItem*, TPrior
     formerLast->queueIndex_ = 1;
     _nodes[static_cast<std::size_t>(_numNodes)] = nullptr;
     --_numNodes;
-    CascadeDown(formerLast);
+    CascadeDownFromTop(formerLast);
     return first;
   }
 
@@ -171,30 +171,60 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TItem*, TPrior
     node->queueIndex_ = index;
   }
 
+  // Moves the better child up while it beats the node. Picking the better of the two
+  // children first and then testing it against the node makes the same choice as testing
+  // the left child against the node and then against the right one: when the left child
+  // loses to the node and the right one beats it, the right one also beats the left.
   void CascadeDown(TItem* node) {
     std::int32_t index = node->queueIndex_;
     for (;;) {
       // 64-bit so that a heap near the 32-bit limit cannot overflow the child index.
       const std::int64_t left = 2 * static_cast<std::int64_t>(index);
       if (left > _numNodes) break;
-      TItem* const leftNode = _nodes[static_cast<std::size_t>(left)];
-      const bool hasRight = left + 1 <= _numNodes;
-      std::int32_t next;
-      if (HasHigherPriority(leftNode, node)) {
-        next = static_cast<std::int32_t>(
-            hasRight && !HasHigherPriority(leftNode, _nodes[static_cast<std::size_t>(left + 1)]) ? left + 1 : left);
-      } else if (hasRight && HasHigherPriority(_nodes[static_cast<std::size_t>(left + 1)], node)) {
-        next = static_cast<std::int32_t>(left + 1);
-      } else {
-        break;
+      std::int64_t best = left;
+      TItem* bestNode = _nodes[static_cast<std::size_t>(left)];
+      if (left < _numNodes) {
+        TItem* const rightNode = _nodes[static_cast<std::size_t>(left + 1)];
+        if (HasHigherPriority(rightNode, bestNode)) {
+          best = left + 1;
+          bestNode = rightNode;
+        }
       }
-      TItem* const moved = _nodes[static_cast<std::size_t>(next)];
-      _nodes[static_cast<std::size_t>(index)] = moved;
-      moved->queueIndex_ = index;
-      index = next;
+      if (!HasHigherPriority(bestNode, node)) break;
+      _nodes[static_cast<std::size_t>(index)] = bestNode;
+      bestNode->queueIndex_ = index;
+      index = static_cast<std::int32_t>(best);
     }
     _nodes[static_cast<std::size_t>(index)] = node;
     node->queueIndex_ = index;
+  }
+
+  // CascadeDown for the former last node after a dequeue, which nearly always belongs
+  // near the bottom again: walk the better children up to a leaf with one comparison per
+  // level, then let the node climb back from there. The children that climb back are
+  // exactly those that do not beat the node, so every node ends in the slot CascadeDown
+  // would give it, at about half the comparisons.
+  void CascadeDownFromTop(TItem* node) {
+    std::int32_t index = node->queueIndex_;
+    for (;;) {
+      const std::int64_t left = 2 * static_cast<std::int64_t>(index);
+      if (left > _numNodes) break;
+      std::int64_t best = left;
+      TItem* bestNode = _nodes[static_cast<std::size_t>(left)];
+      if (left < _numNodes) {
+        TItem* const rightNode = _nodes[static_cast<std::size_t>(left + 1)];
+        if (HasHigherPriority(rightNode, bestNode)) {
+          best = left + 1;
+          bestNode = rightNode;
+        }
+      }
+      _nodes[static_cast<std::size_t>(index)] = bestNode;
+      bestNode->queueIndex_ = index;
+      index = static_cast<std::int32_t>(best);
+    }
+    _nodes[static_cast<std::size_t>(index)] = node;
+    node->queueIndex_ = index;
+    CascadeUp(node);
   }
 
   void OnNodeUpdated(TItem* node) {

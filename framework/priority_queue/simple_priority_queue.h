@@ -11,7 +11,8 @@
 // GetPriority act on its earliest-enqueued node still present. Items compare with the hash
 // and equality given at construction (default: the item type's own, which for shared
 // pointers is identity). Null items (null pointers, empty optionals) are allowed and kept
-// in a list of their own.
+// in a list of their own. The errors for an absent item end with the item's text form
+// (base::ToText; empty for a null item or a type without one).
 //
 // Threads: every operation holds the queue's lock for its whole duration, so they run one
 // at a time; the lock is never held while calling out, except to the comparer, the hash,
@@ -26,7 +27,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,6 +41,19 @@
 #include "framework/priority_queue/priority_comparer.h"
 
 namespace Pellago::PriorityQueue {
+
+namespace detail {
+// Whether an item reads as text: base::ToText accepts every pointer-like wrapper, so look
+// through them to what they hold.
+template <class T>
+struct HasItemText : std::bool_constant<base::TextConvertible<T>> {};
+template <class T>
+struct HasItemText<T*> : HasItemText<std::remove_cv_t<T>> {};
+template <class T>
+struct HasItemText<std::shared_ptr<T>> : HasItemText<std::remove_cv_t<T>> {};
+template <class T>
+struct HasItemText<std::optional<T>> : HasItemText<T> {};
+}  // namespace detail
 
 template <class TItem, class TPriority = float, class TComparer = NaturalComparer<TPriority>,
           class THash = std::hash<TItem>, class TKeyEqual = std::equal_to<TItem>>
@@ -237,7 +253,7 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
 
   static std::string ItemText(const TItem& item) {
     if (Nullable::IsNull(item)) return {};
-    if constexpr (base::TextConvertible<TItem>) {
+    if constexpr (detail::HasItemText<TItem>::value) {
       return base::ToText(item);
     } else {
       return {};

@@ -237,4 +237,122 @@ TEST(GenericPriorityQueueTest, RandomOperationsMatchASortedModel) {
   EXPECT_TRUE(queue.IsValidQueue());
 }
 
+// The sift steps written out one comparison at a time (left child against the node, then
+// against the right child), over plain entries. The queue takes shortcuts; the slots it
+// fills must be the same.
+class LiteralHeap {
+ public:
+  struct Entry {
+    float priority;
+    std::int64_t insertion;
+    int id;
+  };
+  void Enqueue(int id, float priority) {
+    slots_.push_back({priority, counter_++, id});
+    Up(slots_.size() - 1);
+  }
+  int Dequeue() {
+    const int id = slots_[1].id;
+    slots_[1] = slots_.back();
+    slots_.pop_back();
+    if (slots_.size() > 1) Down(1);
+    return id;
+  }
+  void Update(int id, float priority) {
+    const std::size_t i = Find(id);
+    slots_[i].priority = priority;
+    Updated(i);
+  }
+  void Remove(int id) {
+    const std::size_t i = Find(id);
+    const bool last = i == slots_.size() - 1;
+    slots_[i] = slots_.back();
+    slots_.pop_back();
+    if (!last) Updated(i);
+  }
+  std::vector<int> Ids() const {
+    std::vector<int> ids;
+    for (std::size_t i = 1; i < slots_.size(); ++i) ids.push_back(slots_[i].id);
+    return ids;
+  }
+
+ private:
+  static bool Higher(const Entry& a, const Entry& b) {
+    return a.priority < b.priority || (a.priority == b.priority && a.insertion < b.insertion);
+  }
+  std::size_t Find(int id) const {
+    for (std::size_t i = 1; i < slots_.size(); ++i)
+      if (slots_[i].id == id) return i;
+    return 0;
+  }
+  void Updated(std::size_t i) {
+    if (i > 1 && Higher(slots_[i], slots_[i / 2]))
+      Up(i);
+    else
+      Down(i);
+  }
+  void Up(std::size_t i) {
+    while (i > 1 && !Higher(slots_[i / 2], slots_[i])) {
+      std::swap(slots_[i / 2], slots_[i]);
+      i /= 2;
+    }
+  }
+  void Down(std::size_t i) {
+    const std::size_t n = slots_.size() - 1;
+    for (;;) {
+      const std::size_t left = 2 * i, right = left + 1;
+      if (left > n) return;
+      std::size_t next;
+      if (Higher(slots_[left], slots_[i]))
+        next = (right <= n && !Higher(slots_[left], slots_[right])) ? right : left;
+      else if (right <= n && Higher(slots_[right], slots_[i]))
+        next = right;
+      else
+        return;
+      std::swap(slots_[i], slots_[next]);
+      i = next;
+    }
+  }
+  std::vector<Entry> slots_{Entry{0, -1, -1}};
+  std::int64_t counter_ = 0;
+};
+
+TEST(GenericPriorityQueueTest, HeapSlotsMatchTheStepByStepSifts) {
+  struct Numbered : GenericPriorityQueueNode<float> {
+    int id = 0;
+  };
+  constexpr int kNodes = 64;
+  std::vector<Numbered> nodes(kNodes);
+  for (int i = 0; i < kNodes; ++i) nodes[static_cast<std::size_t>(i)].id = i;
+  std::vector<bool> queued(kNodes, false);
+  GenericPriorityQueue<Numbered, float> queue(kNodes);
+  LiteralHeap literal;
+  std::mt19937 random(5);
+  for (int step = 0; step < 4000; ++step) {
+    const int id = static_cast<int>(random() % kNodes);
+    Numbered* node = &nodes[static_cast<std::size_t>(id)];
+    const float priority = static_cast<float>(random() % 8);
+    const unsigned op = random() % 4;
+    if (op == 0 && !queued[static_cast<std::size_t>(id)]) {
+      queue.Enqueue(node, priority);
+      literal.Enqueue(id, priority);
+      queued[static_cast<std::size_t>(id)] = true;
+    } else if (op == 1 && queue.Count() > 0) {
+      const int expected = literal.Dequeue();
+      ASSERT_EQ(queue.Dequeue()->id, expected) << "step " << step;
+      queued[static_cast<std::size_t>(expected)] = false;
+    } else if (op == 2 && queued[static_cast<std::size_t>(id)]) {
+      queue.UpdatePriority(node, priority);
+      literal.Update(id, priority);
+    } else if (op == 3 && queued[static_cast<std::size_t>(id)]) {
+      queue.Remove(node);
+      literal.Remove(id);
+      queued[static_cast<std::size_t>(id)] = false;
+    }
+    std::vector<int> slots;
+    for (const Numbered* n : queue) slots.push_back(n->id);
+    ASSERT_EQ(slots, literal.Ids()) << "step " << step;
+  }
+}
+
 }  // namespace
