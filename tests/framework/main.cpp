@@ -2,8 +2,10 @@
 
 #include "base/register_types.h"
 #include "framework/adapters/register_types.h"
+#include "framework/assets/register_types.h"
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
+#include "framework/crosspromo/register_types.h"
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 
@@ -15,5 +17,7 @@ int main(int argc, char** argv) {
   Pellago::RegisterJsonTypes();
   Pellago::Privacy::RegisterPrivacyTypes();
   Pellago::Firebase::RegisterAdapterTypes();
+  Pellago::Assets::RegisterAssetsTypes();
+  Pellago::CrossPromo::RegisterCrossPromoTypes();
   return RUN_ALL_TESTS();
 }
