@@ -171,29 +171,35 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TItem*, TPrior
     node->queueIndex_ = index;
   }
 
+  // The child of slot `index` that leaves first (its slot in `childIndex`), or null when
+  // the slot has no children.
+  TItem* BetterChild(std::int32_t index, std::int32_t& childIndex) const {
+    // 64-bit so that a heap near the 32-bit limit cannot overflow the child index.
+    const std::int64_t left = 2 * static_cast<std::int64_t>(index);
+    if (left > _numNodes) return nullptr;
+    TItem* child = _nodes[static_cast<std::size_t>(left)];
+    childIndex = static_cast<std::int32_t>(left);
+    if (left < _numNodes) {
+      TItem* const right = _nodes[static_cast<std::size_t>(left + 1)];
+      if (HasHigherPriority(right, child)) {
+        child = right;
+        childIndex = static_cast<std::int32_t>(left + 1);
+      }
+    }
+    return child;
+  }
+
   // Moves the better child up while it beats the node. Picking the better of the two
   // children first and then testing it against the node makes the same choice as testing
   // the left child against the node and then against the right one: when the left child
   // loses to the node and the right one beats it, the right one also beats the left.
   void CascadeDown(TItem* node) {
     std::int32_t index = node->queueIndex_;
-    for (;;) {
-      // 64-bit so that a heap near the 32-bit limit cannot overflow the child index.
-      const std::int64_t left = 2 * static_cast<std::int64_t>(index);
-      if (left > _numNodes) break;
-      std::int64_t best = left;
-      TItem* bestNode = _nodes[static_cast<std::size_t>(left)];
-      if (left < _numNodes) {
-        TItem* const rightNode = _nodes[static_cast<std::size_t>(left + 1)];
-        if (HasHigherPriority(rightNode, bestNode)) {
-          best = left + 1;
-          bestNode = rightNode;
-        }
-      }
-      if (!HasHigherPriority(bestNode, node)) break;
-      _nodes[static_cast<std::size_t>(index)] = bestNode;
-      bestNode->queueIndex_ = index;
-      index = static_cast<std::int32_t>(best);
+    std::int32_t childIndex = 0;
+    for (TItem* child; (child = BetterChild(index, childIndex)) != nullptr && HasHigherPriority(child, node);) {
+      _nodes[static_cast<std::size_t>(index)] = child;
+      child->queueIndex_ = index;
+      index = childIndex;
     }
     _nodes[static_cast<std::size_t>(index)] = node;
     node->queueIndex_ = index;
@@ -206,21 +212,11 @@ class GenericPriorityQueue final : public IFixedSizePriorityQueue<TItem*, TPrior
   // would give it, at about half the comparisons.
   void CascadeDownFromTop(TItem* node) {
     std::int32_t index = node->queueIndex_;
-    for (;;) {
-      const std::int64_t left = 2 * static_cast<std::int64_t>(index);
-      if (left > _numNodes) break;
-      std::int64_t best = left;
-      TItem* bestNode = _nodes[static_cast<std::size_t>(left)];
-      if (left < _numNodes) {
-        TItem* const rightNode = _nodes[static_cast<std::size_t>(left + 1)];
-        if (HasHigherPriority(rightNode, bestNode)) {
-          best = left + 1;
-          bestNode = rightNode;
-        }
-      }
-      _nodes[static_cast<std::size_t>(index)] = bestNode;
-      bestNode->queueIndex_ = index;
-      index = static_cast<std::int32_t>(best);
+    std::int32_t childIndex = 0;
+    for (TItem* child; (child = BetterChild(index, childIndex)) != nullptr;) {
+      _nodes[static_cast<std::size_t>(index)] = child;
+      child->queueIndex_ = index;
+      index = childIndex;
     }
     _nodes[static_cast<std::size_t>(index)] = node;
     node->queueIndex_ = index;
