@@ -133,6 +133,10 @@ struct AssetBundleCreateRequest::Loader {
 
   // One frame's work; false when the load has ended.
   bool Step() {
+    if (request->abandoned_) {
+      request->done_ = true;
+      return false;
+    }
     if (!parsed) {
       parsed = true;
       std::string why;

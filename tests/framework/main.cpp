@@ -2,6 +2,7 @@
 
 #include "base/register_types.h"
 #include "framework/adapters/register_types.h"
+#include "framework/assets/register_types.h"
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
 #include "framework/logging/register_types.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   Pellago::RegisterCoreTypes();
   Pellago::RegisterJsonTypes();
   Pellago::Privacy::RegisterPrivacyTypes();
+  Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
   return RUN_ALL_TESTS();
 }

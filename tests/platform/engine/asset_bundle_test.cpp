@@ -162,6 +162,21 @@ TEST_F(AssetBundleTest, DamagedFilesFinishWithoutABundleAndOneWarning) {
   EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
+TEST_F(AssetBundleTest, AnAbandonedLoadEndsWithoutRegisteringItsBundle) {
+  const std::string path = Write("a.bundle", AssetBundle::Encode("a", Contents()));
+  auto load = AssetBundle::LoadFromFileAsync(path);
+  Tick();
+  Tick();
+  ASSERT_FALSE(load->isDone());
+  load->Abandon();
+  EXPECT_EQ(Finish(*load), 1);
+  EXPECT_EQ(load->assetBundle(), nullptr);
+  EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
+  auto again = AssetBundle::LoadFromFileAsync(path);
+  Finish(*again);
+  EXPECT_NE(again->assetBundle(), nullptr) << "the name is free again";
+}
+
 TEST_F(AssetBundleTest, AnEmptyBundleLoadsInOneFrame) {
   auto load = AssetBundle::LoadFromFileAsync(Write("e.bundle", AssetBundle::Encode("empty", {})));
   EXPECT_EQ(Finish(*load), 1);
