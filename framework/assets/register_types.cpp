@@ -2,10 +2,13 @@
 #include "framework/assets/register_types.h"
 
 #include "base/type_registry.h"
+#include "framework/assets/asset_metadata.h"
 #include "framework/assets/assets_config_node.h"
+#include "framework/assets/assets_service.h"
 #include "framework/assets/i_assets_service.h"
 #include "framework/core/config/config_node.h"
 #include "framework/core/services/identifying_services.h"
+#include "framework/core/services/service_declarations.h"
 
 namespace Pellago::Assets {
 
@@ -15,6 +18,16 @@ void RegisterAssetsTypes() {
   if (!reg.MarkModuleRegistered(kModule)) return;
 
   RegisterIdentifyingService<IAssetsService>(reg, "Pellago.Assets.IAssetsService", kModule);
+  // Bundles load through the host service's frame routines.
+  reg.Class<AssetsService>(std::string(AssetsService::TypeName), kModule)
+      .Base<CoreService>()
+      .Interface<IAssetsService>()
+      .Declare(InitializeAfterServicesAttribute{"Pellago.Vessen.ITolvaneHostService"});
+
+  reg.Class<AssetMetadata>("Pellago.Assets.AssetMetadata", kModule)
+      .Field("fileVersion", &AssetMetadata::fileVersion)
+      .Field("mimeType", &AssetMetadata::mimeType)
+      .Field("fileExtension", &AssetMetadata::fileExtension);
 
   reg.Class<AssetsServerConfig>("Pellago.Assets.AssetsServerConfig", kModule).Field("url", &AssetsServerConfig::url);
   reg.Class<AssetsResourceVariant>("Pellago.Assets.AssetsResourceVariant", kModule)

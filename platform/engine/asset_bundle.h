@@ -60,10 +60,14 @@ class AssetBundleCreateRequest {
   float progress() const { return progress_; }
   // The loaded bundle once done; null when the load failed.
   std::shared_ptr<AssetBundle> assetBundle() const { return bundle_; }
+  // Stops a load that is still running: it finishes at its next step without a bundle and
+  // registers nothing. A finished load is not affected (unload its bundle instead).
+  void Abandon() { abandoned_ = true; }
 
  private:
   friend class AssetBundle;
   struct Loader;
+  bool abandoned_ = false;
   bool done_ = false;
   float progress_ = 0.0f;
   std::shared_ptr<AssetBundle> bundle_;

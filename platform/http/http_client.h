@@ -162,6 +162,7 @@ struct DownloadCallbacks {
 };
 
 class Transfer;
+class TransferEngine;
 
 // A running transfer; copies name the same one. Cancel ends it with
 // TransportError::Cancelled unless it has already finished.
@@ -216,6 +217,8 @@ class HttpClient {
   void CancelAll();
 
  private:
+  friend class Transfer;
+  friend class TransferEngine;
   struct State;
   std::shared_ptr<State> state_;
 };

@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
   Pellago::RegisterCoreTypes();
   Pellago::RegisterJsonTypes();
   Pellago::Privacy::RegisterPrivacyTypes();
-  Pellago::Firebase::RegisterAdapterTypes();
   Pellago::Assets::RegisterAssetsTypes();
+  Pellago::Firebase::RegisterAdapterTypes();
   Pellago::CrossPromo::RegisterCrossPromoTypes();
   return RUN_ALL_TESTS();
 }

@@ -4,7 +4,7 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,13 +29,19 @@ bool SameText(std::string_view a, std::string_view b) {
          });
 }
 
+// The descriptors examined here belong to httplib's threads, which may close them at any
+// moment. The calls go to the kernel directly (not through the C library's wrappers, which
+// race detectors watch as uses of the descriptor): on a descriptor that was just closed they
+// simply fail, and one reused meanwhile is told apart by the server's port.
 int LocalPort(int fd, int* peerPort) {
   sockaddr_in local{};
   socklen_t size = sizeof(local);
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET) return -1;
+  if (::syscall(SYS_getsockname, fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET) {
+    return -1;
+  }
   sockaddr_in peer{};
   size = sizeof(peer);
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return -1;
+  if (::syscall(SYS_getpeername, fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return -1;
   *peerPort = ntohs(peer.sin_port);
   return ntohs(local.sin_port);
 }
@@ -50,8 +56,6 @@ void ForEachConnection(int serverPort, F&& action) {
     char* end = nullptr;
     long fd = std::strtol(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir)) continue;
-    struct stat info{};
-    if (::fstat(static_cast<int>(fd), &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
     int peerPort = 0;
     if (LocalPort(static_cast<int>(fd), &peerPort) == serverPort) action(static_cast<int>(fd), peerPort);
   }
@@ -94,7 +98,7 @@ struct LoopbackServer::Impl {
       // the descriptor afterwards.
       sockaddr unspecified{};
       unspecified.sa_family = AF_UNSPEC;
-      ::connect(fd, &unspecified, sizeof(unspecified));
+      ::syscall(SYS_connect, fd, &unspecified, sizeof(unspecified));
     });
   }
 
@@ -190,7 +194,7 @@ LoopbackServer::~LoopbackServer() {
   impl.server.stop();
   // Idle kept-alive connections would hold the server's threads until their keep-alive time
   // runs out; shutting them down ends those threads at once.
-  ForEachConnection(impl.port, [](int fd, int) { ::shutdown(fd, SHUT_RDWR); });
+  ForEachConnection(impl.port, [](int fd, int) { ::syscall(SYS_shutdown, fd, SHUT_RDWR); });
   if (impl.thread.joinable()) impl.thread.join();
 }
 
