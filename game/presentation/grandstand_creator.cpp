@@ -65,8 +65,8 @@ void GrandstandCreator::Start() {
   RecordSpectators(children);
 
   // Every child goes now, not at the end of the frame: from here on the grandstand is its
-  // recorded matrices.
-  for (engine::Transform* child : children) engine::Object::DestroyImmediate(child->gameObject());
+  // recorded matrices. Last first, so that each removal leaves its siblings where they are.
+  for (auto it = children.rbegin(); it != children.rend(); ++it) engine::Object::DestroyImmediate((*it)->gameObject());
 }
 
 void GrandstandCreator::RecordPieces(std::vector<engine::Transform*>& children) {
