@@ -24,6 +24,7 @@
 // (one command line).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -158,6 +159,7 @@ void Conversion(benchmark::State& state, bool convert) {
     t->AddComponent<engine::MeshRenderer>()->SetSharedMaterial(std::make_shared<engine::Material>("Shirt"));
     templates.push_back(t);
   }
+  std::size_t kept = 0;
   for (auto _ : state) {
     state.PauseTiming();
     engine::GameObject* stand = BuildGrandstand(children, convert, templates);
@@ -175,21 +177,33 @@ void Conversion(benchmark::State& state, bool convert) {
       world.engine->Tick(kFrame);
     }
     state.PauseTiming();
+    kept = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(GrandstandCreator::kMaxGroups); ++i)
+      kept += (creator->geometryMatrices[i].capacity() + creator->spectatorMatrices[i].capacity()) *
+              sizeof(engine::Matrix4x4);
     engine::Object::DestroyImmediate(stand);
     state.ResumeTiming();
   }
   state.counters["children"] = children;
-  state.counters["matrices_KB"] = convert ? static_cast<double>(children) * sizeof(engine::Matrix4x4) / 1024.0 : 0.0;
+  // What the converted grandstand keeps: a batch of matrices per kind and variation in use.
+  state.counters["kept_KB"] = static_cast<double>(kept) / 1024.0;
 }
 
 void BM_Conversion(benchmark::State& state) { Conversion(state, true); }
 void BM_RemoveChildrenOnly(benchmark::State& state) { Conversion(state, false); }
 
-BENCHMARK(BM_GrandstandFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GrandstandFrameTemplateLoaded)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CopyMatrices)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Conversion)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RemoveChildrenOnly)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+// Repetitions report their median and their spread.
+benchmark::internal::Benchmark* WithSpread(benchmark::internal::Benchmark* b) {
+  return b->Unit(benchmark::kMicrosecond)
+      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+BENCHMARK(BM_GrandstandFrame)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Apply([](auto* b) { WithSpread(b); });
+BENCHMARK(BM_GrandstandFrameTemplateLoaded)->Arg(1)->Apply([](auto* b) { WithSpread(b); });
+BENCHMARK(BM_CopyMatrices)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Apply([](auto* b) { WithSpread(b); });
+BENCHMARK(BM_Conversion)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Apply([](auto* b) { WithSpread(b); });
+BENCHMARK(BM_RemoveChildrenOnly)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Apply([](auto* b) { WithSpread(b); });
 
 }  // namespace
 

@@ -1,11 +1,16 @@
 #include "platform/fsm/register_types.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
+#include "base/text.h"
 #include "base/type_registry.h"
 #include "platform/engine/assets/assets.h"
 #include "platform/engine/assets/object_fields.h"
 #include "platform/engine/assets/object_reader.h"
+#include "platform/engine/debug.h"
+#include "platform/engine/resources.h"
 #include "platform/fsm/action.h"
 #include "platform/fsm/builtin_actions.h"
 #include "platform/fsm/event_proxy.h"
@@ -16,7 +21,19 @@ namespace fsm {
 
 namespace {
 
+// Far above any authored graph; a file past it is not read at all.
+constexpr std::uintmax_t kMaxGraphFileBytes = 4u << 20;
+
 std::shared_ptr<Graph> LoadGraph(std::string_view path) {
+  const std::optional<std::filesystem::path> file = engine::Resources::Find(path, {".json"});
+  if (!file) return nullptr;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(*file, error);
+  if (error || size > kMaxGraphFileBytes) {
+    engine::Debug::LogError(std::string(path) + ": the graph file is larger than " + base::ToText(kMaxGraphFileBytes) +
+                            " bytes or cannot be read");
+    return nullptr;
+  }
   std::optional<nlohmann::json> document = engine::detail::ReadContentJson(path);
   if (!document) return nullptr;
   return Graph::FromJson(*document, std::string(path));

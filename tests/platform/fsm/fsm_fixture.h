@@ -88,9 +88,13 @@ struct FakeService {
   }
 };
 
+// An enumeration whose member names are remote keys, as an action setting may be.
+enum class RemoteKey { NONE, REWARDED_ACTIVE, SHOP_ACTIVE };
+
 class ShowWithServiceAction : public Action {
  public:
   StringSetting placement;
+  RemoteKey remoteKey = RemoteKey::NONE;
   EventSetting successEvent;
   EventSetting failedEvent;
   BoolSetting isReady;
@@ -152,9 +156,11 @@ inline void RegisterTestActions() {
       .Field("finishOnEnter", &RecordAction::finishOnEnter)
       .Field("sendOnEnter", &RecordAction::sendOnEnter);
   reg.Class<ThrowingAction>("Tests.Throwing", "FsmTests").Base<Action>();
+  reg.Enum<RemoteKey>("Tests.RemoteKey", {{"NONE", 0}, {"REWARDED_ACTIVE", 1}, {"SHOP_ACTIVE", 2}}, false, "FsmTests");
   reg.Class<ShowWithServiceAction>("Tests.ShowWithService", "FsmTests")
       .Base<Action>()
       .Field("placement", &ShowWithServiceAction::placement)
+      .Field("remoteKey", &ShowWithServiceAction::remoteKey)
       .Field("successEvent", &ShowWithServiceAction::successEvent)
       .Field("failedEvent", &ShowWithServiceAction::failedEvent)
       .Field("isReady", &ShowWithServiceAction::isReady)

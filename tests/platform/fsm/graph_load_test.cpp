@@ -8,6 +8,7 @@
 namespace fsm {
 namespace {
 
+using testing::FakeService;
 using testing::FsmTest;
 
 using GraphLoadTest = FsmTest;
@@ -25,7 +26,7 @@ std::string GraphWith(const std::string& secondState, const std::string& top = "
 TEST_F(GraphLoadTest, ASoundGraphLoadsOnceWithItsStatesEventsAndVariables) {
   Write("Graphs/Flow", GraphWith(R"("actions": [{"type": "Tests.ShowWithService",
       "fields": {"placement": "between_fights", "successEvent": "SHOWN", "isReady": {"variable": "ready"},
-                 "everyFrame": false}}],
+                 "everyFrame": false, "remoteKey": "SHOP_ACTIVE"}}],
       "transitions": [{"event": "SHOWN", "to": "Menu"}])",
                                  R"("startState": "Interstitial",)"));
   std::shared_ptr<Graph> graph = Graph::Load("Graphs/Flow");
@@ -39,6 +40,30 @@ TEST_F(GraphLoadTest, ASoundGraphLoadsOnceWithItsStatesEventsAndVariables) {
   EXPECT_EQ(graph->variables().size(), 2u);
   EXPECT_EQ(GlobalVariables::Find("level")->value().GetInt(), 1);
   EXPECT_TRUE(log.Entries().empty());
+
+  // A machine's own copy of the action carries every setting of the graph.
+  auto* machine = engine::GameObject::Create("Flow")->AddComponent<StateMachine>();
+  machine->graph = graph;
+  FakeService::Instance().ready = false;  // so that the action sends nothing and stays
+  Tick();
+  ASSERT_EQ(machine->ActionsOf("Interstitial").size(), 1u);
+  auto* action = static_cast<testing::ShowWithServiceAction*>(machine->ActionsOf("Interstitial")[0]);
+  EXPECT_EQ(action->placement.Value(), "between_fights");
+  EXPECT_EQ(action->remoteKey, testing::RemoteKey::SHOP_ACTIVE);
+  EXPECT_FALSE(action->everyFrame);
+  EXPECT_TRUE(action->successEvent.IsSet());
+  EXPECT_EQ(action->successEvent.name(), "SHOWN");
+  EXPECT_FALSE(action->failedEvent.IsSet());
+  EXPECT_TRUE(action->isReady.IsBound());
+  EXPECT_EQ(action->isReady.variable(), machine->FindVariable("ready"));
+}
+
+TEST_F(GraphLoadTest, AGraphFileOverTheSizeLimitIsNotRead) {
+  Write("Graphs/Huge", GraphWith(R"("actions": [])") + std::string(4u << 20, ' '));
+  EXPECT_EQ(Graph::Load("Graphs/Huge"), nullptr);
+  ASSERT_EQ(log.Entries().size(), 1u);
+  EXPECT_EQ(log.OfType(engine::LogType::Error).at(0).text,
+            "Graphs/Huge: the graph file is larger than 4194304 bytes or cannot be read");
 }
 
 TEST_F(GraphLoadTest, EveryAuthoringMistakeFailsTheLoadWithOneLineNamingFileStateAndName) {
@@ -73,6 +98,8 @@ TEST_F(GraphLoadTest, EveryAuthoringMistakeFailsTheLoadWithOneLineNamingFileStat
        R"(state "Interstitial": action ShowWithService field everyFrame: [true] does not fit bool)"},
       {"plain field of the wrong kind", GraphWith(action + R"({"everyFrame": "yes"}}])"),
        R"(state "Interstitial": action ShowWithService field everyFrame: the value does not fit bool)"},
+      {"enumeration member that does not exist", GraphWith(action + R"({"remoteKey": "SHOP_ACTIV"}}])"),
+       R"(state "Interstitial": action ShowWithService field remoteKey: the value does not fit Tests.RemoteKey)"},
       {"unknown start state", GraphWith(R"("actions": [])", R"("startState": "Boot",)"), R"(unknown start state "Boot")"},
       {"state declared twice", GraphWith(R"("actions": []}, {"name": "Menu")"), R"(state "Menu": declared twice)"},
       {"two transitions on one event",

@@ -189,6 +189,29 @@ TEST_F(StateMachineTest, AWaitingActionSendsItsOutcomeAndLetsGoOfTheServiceWhenI
   EXPECT_EQ(service.Failed.SubscriberCount(), 0u);
 }
 
+TEST_F(StateMachineTest, AnEveryFrameCheckWritesItsVariableEachFrameUntilItsEventMovesOn) {
+  Write("Graphs/Check", R"({"type": "StateMachineGraph", "events": ["GONE"],
+    "variables": [{"name": "ready", "type": "Bool"}],
+    "states": [
+      {"name": "Check", "actions": [{"type": "Tests.ShowWithService",
+         "fields": {"everyFrame": true, "failedEvent": "GONE", "isReady": {"variable": "ready"}}}],
+       "transitions": [{"event": "GONE", "to": "Gone"}]},
+      {"name": "Gone"}]})");
+  FakeService& service = FakeService::Instance();
+  StateMachine* machine = Run("Graphs/Check");
+  const std::shared_ptr<Variable> ready = machine->FindVariable("ready");
+  for (int frame = 0; frame < 3; ++frame) {
+    Tick();
+    EXPECT_EQ(machine->ActiveStateName(), "Check");
+    EXPECT_TRUE(ready->value().GetBool());
+  }
+  EXPECT_EQ(service.shows, 0);  // a check, never a show
+  service.ready = false;
+  Tick();
+  EXPECT_FALSE(ready->value().GetBool());
+  EXPECT_EQ(machine->ActiveStateName(), "Gone");
+}
+
 TEST_F(StateMachineTest, AWaitingActionWithoutEventsFinishesRightAfterItsCall) {
   Write("Graphs/Plain", R"({"type": "StateMachineGraph",
     "states": [{"name": "Show", "actions": [{"type": "Tests.ShowWithService"}],
