@@ -2,7 +2,9 @@
 //
 // A state runs its actions in order. The machine calls, on each action:
 //   Reset()     once, when it builds the action for its graph, before the graph's settings
-//               are written into the action's fields (defaults go here or in the class);
+//               are written into the action's fields (defaults go here or in the class).
+//               Loading a graph also builds each action once to check its settings, so the
+//               constructor and Reset must not reach outside the action;
 //   OnEnter()   when the state is entered;
 //   OnUpdate()  every frame while the state is active, until the action finishes;
 //   OnExit()    when the state is left (also when the machine is destroyed while in it),

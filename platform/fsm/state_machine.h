@@ -14,8 +14,8 @@
 // kMaxTransitionsPerFrame transitions in one frame: a graph that loops without waiting is
 // stopped for the rest of the frame with an error line, never hangs it.
 //
-// A disabled machine ignores events and runs no actions; destroying the machine exits its
-// active state. A machine without a sound graph logs one error and does nothing.
+// Events sent before the machine has started, or while it is disabled, are dropped; a
+// disabled machine runs no actions, and destroying the machine exits its active state. A machine without a sound graph logs one error and does nothing.
 // Cloned with its settings (graph, name), never with a running state. Main thread only.
 #pragma once
 
