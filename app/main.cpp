@@ -19,6 +19,7 @@
 #include "base/event.h"
 #include "base/register_types.h"
 #include "framework/adapters/register_types.h"
+#include "framework/assets/register_types.h"
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
 #include "framework/core/services/core.h"
@@ -137,6 +138,7 @@ int Run(const HostOptions& options) {
   Pellago::RegisterCoreTypes();
   Pellago::RegisterJsonTypes();
   Pellago::Privacy::RegisterPrivacyTypes();
+  Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
   RegisterCustomizationTypes();
   RegisterPresentationTypes();
