@@ -9,10 +9,11 @@
 //   host.CancelInvokeAfter(later);
 //
 // Lifecycle: constructing the service pumps the main-thread queue once; Initialize creates
-// the host object, Deinitialize stops its routines and destroys it. Events, routines and
-// delayed calls are only available while the service is initialized (InvalidOperationException
-// otherwise). The framework's service start-up drives Initialize and Deinitialize; they may
-// also be called by hand.
+// the host object, Deinitialize stops its routines and destroys it. Like every CoreService, a
+// second Initialize or a Deinitialize of a stopped service only logs a warning. Events,
+// routines and delayed calls are only available while the host object exists
+// (InvalidOperationException otherwise). The framework's service start-up drives Initialize
+// and Deinitialize; they may also be called by hand.
 //
 // Main thread only.
 #pragma once
@@ -65,7 +66,7 @@ class ITolvaneHostService : public virtual ICoreService {
   virtual void CancelInvokeAfter(InvokeHandle callback) = 0;
 };
 
-class TolvaneHostService : public ITolvaneHostService {
+class TolvaneHostService : public CoreService, public virtual ITolvaneHostService {
  public:
   // Where the configuration names the class of this service.
   static constexpr std::string_view ServiceTypeKey = "servicesFacade/servicesConfig/tolvaneHostServiceType";
@@ -77,14 +78,6 @@ class TolvaneHostService : public ITolvaneHostService {
   ~TolvaneHostService() override;
   TolvaneHostService(const TolvaneHostService&) = delete;
   TolvaneHostService& operator=(const TolvaneHostService&) = delete;
-
-  // Creates "TolvaneHost" with its HostTolvane and marks it to survive scene loads. Needs a
-  // live engine; a second call while initialized does nothing.
-  void Initialize() override;
-  // Stops every routine and delayed call of the host, forgets them and destroys the host
-  // object (when it still exists).
-  void Deinitialize() override;
-  bool IsInitialized() const override;
 
   // The host component, or null when not initialized (or destroyed from outside).
   HostTolvane* behaviour() const { return behaviour_.Get(); }
@@ -108,6 +101,14 @@ class TolvaneHostService : public ITolvaneHostService {
   // that have not run.
   std::size_t PendingCallbackRoutines() const { return callbackRoutinesMap_.size(); }
   std::size_t PendingInvokes() const { return invokeAfterCallbackMap_.size(); }
+
+ protected:
+  // Creates "TolvaneHost" with its HostTolvane and marks it to survive scene loads. Needs a
+  // live engine.
+  void InitializeService() override;
+  // Stops every routine and delayed call of the host, forgets them and destroys the host
+  // object (when it still exists).
+  void DeinitializeService() override;
 
  private:
   HostTolvane& Host() const;

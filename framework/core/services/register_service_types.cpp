@@ -52,6 +52,7 @@ void RegisterServiceTypes(base::TypeRegistry& registry, const char* moduleName) 
   // The per-frame host.
   RegisterIdentifyingService<ITolvaneHostService>(registry, "Pellago.Vessen.ITolvaneHostService", moduleName);
   registry.Class<TolvaneHostService>("Pellago.Vessen.TolvaneHostService", moduleName)
+      .Base<CoreService>()
       .Interface<ITolvaneHostService>()
       .FormerName("Pellago.Vessen.TolvaneHost")
       .Declare(InitializeAfterServicesAttribute::Of<ILoggerConfiguratorService>());
