@@ -10,6 +10,12 @@
 // is read from the advertising-identifier service, whose own status changes are re-raised
 // as ConsentStatusChanged(AdvertisingIdentifier, status).
 //
+// The management view is shown only the types it supports: a view answers for every type it
+// is shown, so it would otherwise decide types it cannot ask about. ConsentStatusChanged
+// never announces a status that GetConsentStatus does not read right after: a stored
+// AdvertisingIdentifier answer that the identifier service contradicts (limit ad tracking)
+// is kept in the store but not announced.
+//
 // Views are asked in priority order: the position in ConsentPriority of the first priority
 // type a view covers decides (PrivacyPolicy, Analytics, Profiling, Over16YearsOld,
 // AdvertisingIdentifier).
@@ -20,6 +26,7 @@
 // second request while a view is open shows a second view.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,6 +90,7 @@ class ConsentStatusController {
   ConsentStatusController(const ConsentStatusController&) = delete;
   ConsentStatusController& operator=(const ConsentStatusController&) = delete;
 
+  // The store's status; a stored value outside ConsentStatus reads Unknown, with a warning.
   ConsentStatus GetConsentStatus(ConsentType consentType);
   void SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus);
   // The advertising-identifier query (its answer ignored), then the store's start-up.
@@ -106,6 +114,8 @@ class ConsentStatusController {
   };
 
   std::shared_ptr<IConsentStatusData> consentStatusData;
+  // The types whose stored value was outside ConsentStatus and has been warned about.
+  std::atomic<unsigned> warnedInvalid_{0};
   std::weak_ptr<IAdvertisingIdService> advertisingIdService_;
   base::Subscription advertisingIdSubscription_{};
   std::shared_ptr<Relay> relay_ = std::make_shared<Relay>();
