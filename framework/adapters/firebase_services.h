@@ -118,7 +118,11 @@ class AnalyticsConsentFollower {
   base::Subscription subscription_{};
 };
 
-class AndroidFirebaseService : public CoreService, public virtual IFirebaseService {
+// Held by shared pointer (as Core and a hand-made instance both hold it), so that its listener
+// can hold it weakly.
+class AndroidFirebaseService : public CoreService,
+                               public virtual IFirebaseService,
+                               public std::enable_shared_from_this<AndroidFirebaseService> {
  public:
   static constexpr const char* kClassName = "com.ostrevan.sdk.firebase.core.Analytics";
 
@@ -142,21 +146,24 @@ class AndroidFirebaseService : public CoreService, public virtual IFirebaseServi
   std::string appInstanceId_;
 };
 
-// The analytics wrapper's listener. The service is looked up through Core when the listener
-// is made (on the main thread, as the service starts) and held weakly, so that the answer,
-// which comes on the plugin's thread, never touches Core while the main thread may be
-// stopping it; an answer that finds the service gone is dropped.
+// The analytics wrapper's listener. It is bound to the service that registered it (on the
+// main thread, as that service starts) and holds it weakly, so that the answer, which comes
+// on the plugin's thread, reaches that very instance (whether Core made it or not) without
+// touching Core while the main thread may be stopping it; an answer that finds the service
+// gone is dropped.
 class AndroidFirebaseNativeProxy : public android::AndroidJavaProxy {
  public:
   static constexpr const char* kInterfaceName = "com.ostrevan.sdk.firebase.core.VessenProxyListener";
-  AndroidFirebaseNativeProxy();
+  explicit AndroidFirebaseNativeProxy(std::weak_ptr<AndroidFirebaseService> service);
   void AppInstanceIdReceived(const std::string& appInstanceId);
 
  private:
-  std::weak_ptr<IFirebaseService> service_;
+  std::weak_ptr<AndroidFirebaseService> service_;
 };
 
-class AndroidFirebaseRemoteConfigService : public CoreService, public virtual IFirebaseRemoteConfigService {
+class AndroidFirebaseRemoteConfigService : public CoreService,
+                                           public virtual IFirebaseRemoteConfigService,
+                                           public std::enable_shared_from_this<AndroidFirebaseRemoteConfigService> {
  public:
   static constexpr const char* kClassName = "com.pellago.firebase.remoteconfig.FirebaseRemoteConfigWrapper";
   static constexpr std::int64_t MinimumFetchInterval = 3600;
@@ -184,9 +191,9 @@ class AndroidFirebaseRemoteConfigService : public CoreService, public virtual IF
   std::map<std::string, std::string> remoteConfig_;
 };
 
-// The remote-configuration wrapper's listener. It holds the service weakly (taken from Core
-// on the main thread when the service starts), so a callback on the plugin's thread keeps
-// the service alive while it runs and drops the answer once the service is gone.
+// The remote-configuration wrapper's listener. It points back to the service that registered
+// it and holds it weakly, so a callback on the plugin's thread keeps that service alive while
+// it runs and drops the answer once the service is gone.
 class AndroidFirebaseRemoteConfigNativeProxy : public android::AndroidJavaProxy {
  public:
   static constexpr const char* kInterfaceName = "com.pellago.firebase.remoteconfig.vessenproxy.VessenProxyListener";
