@@ -12,6 +12,7 @@
 #include "framework/core/services/logger_configurator_service.h"
 #include "framework/core/services/topological_sort.h"
 #include "framework/core/tolvane_host_service.h"
+#include "framework/logging/log.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
@@ -531,8 +532,35 @@ TEST_F(ServicesTest, TheLoggerConfigurationAndTheHostStartAsServices) {
   ASSERT_EQ(node->customCategories.size(), 1u) << "fields the patch does not name keep their values";
 
   Core::Deinitialize();
-  EXPECT_EQ(Pellago::FilteredLoggerConfigurator::LoggerConfiguratorOutputLoader::Node(), nullptr);
+  EXPECT_EQ(Pellago::FilteredLoggerConfigurator::LoggerConfiguratorOutputLoader::Node(), node)
+      << "the logger keeps filtering by the node after the stop";
   EXPECT_EQ(engine::GameObject::Find("TolvaneHost"), nullptr);
+}
+
+// The node filters for the logger's whole life: once the host program has wired the
+// framework up, from before the framework starts until after it stops.
+TEST_F(ServicesTest, TheLoggerNodeFiltersBeforeTheFrameworkStartsAndAfterItStops) {
+  WriteConfig(ManualConfig("", "", R"(, "loggerConfig": {"devBuildFilterSettings": {"typeFilter": 6}})"));
+  core_test::LogCapture log;
+  Pellago::Log::Info("before the wiring");
+  EXPECT_EQ(log.Count("before the wiring"), 1u) << "no node yet: the built-in output writes everything";
+
+  base::Subscription hook = Core::InstallStartupHook(*engine);
+  auto node = Pellago::FilteredLoggerConfigurator::LoggerConfiguratorOutputLoader::Node();
+  ASSERT_NE(node, nullptr) << "the logger already existed, so it read the node at once";
+  Pellago::Log::Info("before the start");
+  Pellago::Log::Warning("warning before the start");
+  EXPECT_EQ(log.Count("before the start"), 0u);
+  EXPECT_EQ(log.Count("warning before the start"), 1u);
+
+  ASSERT_EQ(Start(), true);
+  EXPECT_EQ(Core::LoggerConfigurator()->LoggerOutputConfig(), node) << "the service exposes the node in use";
+  Core::Deinitialize();
+  Pellago::Log::Info("after the stop");
+  Pellago::Log::Error("error after the stop");
+  EXPECT_EQ(log.Count("after the stop"), 0u);
+  EXPECT_EQ(log.Count("error after the stop"), 1u);
+  engine->FirstSceneLoaded.Unsubscribe(hook);
 }
 
 TEST_F(ServicesTest, FormerNamesOfTheFrameworkServicesAreAccepted) {
