@@ -9,6 +9,7 @@
 #include "framework/core/config/framework_config_nodes.h"
 #include "framework/core/services/core_initializer.h"
 #include "framework/core/services/identifying_services.h"
+#include "framework/core/services/input_service.h"
 #include "framework/core/services/logger_configurator_service.h"
 #include "framework/logging/log.h"
 #include "framework/logging/logger_configurator_output_loader.h"

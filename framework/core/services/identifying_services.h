@@ -7,7 +7,7 @@
 // configuration keys, defaults and `Core` properties are in place, and so that Core can use
 // the state and plugins services when a build brings them. Interfaces of services that live
 // in other headers or modules (ILoggerConfiguratorService, ITolvaneHostService,
-// IAssetsService) are declared there,
+// Input::IInputService, IAssetsService) are declared there,
 // and registered with RegisterIdentifyingService and the entry of kIdentifyingServices that
 // names them.
 //
@@ -92,7 +92,11 @@ class IRemoteConfigHandler {
   virtual void Deinitialize(std::function<void()> callback) = 0;
 };
 
-class IActivityService : public virtual ICoreService {};
+// The activity service's identifying interface (ActivityService, activity_service.h).
+class IActivityService : public virtual ICoreService {
+ public:
+  virtual bool CanShowActivities() const = 0;
+};
 
 class IDateTimeProviderService : public virtual ICoreService {};
 
@@ -132,10 +136,6 @@ class IUIService : public virtual ICoreService {};
 namespace Localization {
 class ILocalizationService : public virtual ICoreService {};
 }  // namespace Localization
-
-namespace Input {
-class IInputService : public virtual ICoreService {};
-}  // namespace Input
 
 namespace Audio {
 class IAudioService : public virtual ICoreService {};
