@@ -88,7 +88,8 @@ class Player : public engine::Behaviour {
   ~Player() override;
 
   // The appearance builder made at start-up; nullptr before, or when no builder factory is
-  // installed.
+  // installed (the fighter then still composes its first textures at the end of its first
+  // frame, but replaces no objects or meshes).
   ICharacterCustomizer* Customizer() const { return customizer_.get(); }
 
   // Equips `changes` in every slot whose current item has its type and kind.
@@ -111,7 +112,8 @@ class Player : public engine::Behaviour {
   // The same search without the default-gender condition.
   ItemPtr GetItemEquivalentForGender(const ItemPtr& originalItem) const;
 
-  // Recomposes the texture the item belongs to (clothing or skin).
+  // Recomposes the texture the item belongs to (clothing or skin); both textures when the
+  // item is the fighter's base skin, which both start from.
   void GenerateTexture(const ItemPtr& item);
   // The same for every item of `textures`, in order, at the end of the current frame. Only
   // the first request in the fighter's life is carried out; later ones are ignored.
