@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/type_registry.h"
+
 #include "game/customization/customization_fixture.h"
 
 namespace customization_testing {
@@ -103,6 +105,41 @@ TEST_F(PlayerTest, WithoutABuilderTheFirstFrameStillComposesTheInitialTextures) 
   // What the builder would have asked for: one composition per initial item with a texture.
   EXPECT_EQ(calls, (Strings{"compose skin", "compose clothing", "compose clothing", "compose clothing"}));
   EXPECT_TRUE(world.player->generateTexturesOnNextFrame) << "the fighter's one deferred generation is spent";
+}
+
+// One table of slots serves the fighter and the character description: both register the
+// slots after their own fields, in slot order, and the fighter walks them in that order.
+TEST_F(PlayerTest, TheFighterAndTheCharacterDescriptionRegisterTheSlotTableInOrder) {
+  const Strings slots = {"skinTexture",  "eyeTexture",     "hairTexture",     "faceTexture", "lipsTexture",
+                         "frontTexture", "backTexture",    "armLeftTexture",  "armRightTexture", "shirtTexture",
+                         "pantsTexture", "handsTexture",   "feetTexture",     "headMesh",    "hairPrefab",
+                         "torsoMesh",    "handsMesh",      "legsMesh",        "feetMesh"};
+  struct Case {
+    const char* className;
+    Strings ownFields;
+  };
+  const Case cases[] = {
+      {"Player", {"skinRenderTexture", "clothingRenderTexture", "gender", "strongSlider", "fatSlider"}},
+      {"CharacterSO", {"skinRenderTexture", "clothingRenderTexture", "strongSlider", "fatSlider"}},
+  };
+  for (const Case& c : cases) {
+    const base::ClassInfo* info = base::TypeRegistry::Instance().FindClass(c.className);
+    ASSERT_NE(info, nullptr) << c.className;
+    Strings names;
+    for (const base::FieldInfo& field : info->Fields()) names.push_back(field.name);
+    Strings expected = c.ownFields;
+    expected.insert(expected.end(), slots.begin(), slots.end());
+    EXPECT_EQ(names, expected) << c.className;
+  }
+
+  engine::GameObject* fighter = engine::GameObject::Create("Fighter");
+  auto* player = fighter->AddComponent<Player>();
+  player->hairTexture = std::make_shared<ItemSO>();
+  ASSERT_EQ(Player::_allFields.size(), slots.size());
+  EXPECT_EQ(player->*Player::_allFields[2], player->hairTexture) << "the walk follows the slot order";
+  const base::FieldInfo* field = base::TypeRegistry::Instance().FindClass("Player")->FindField("hairTexture");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->Address(player), &player->hairTexture) << "the registered field is the fighter's own slot";
 }
 
 TEST_F(PlayerTest, ASecondDeferredRequestInTheSameFrameIsIgnored) {
