@@ -39,6 +39,9 @@
 #include "framework/core/config/config_node.h"
 #include "framework/core/services/core_service.h"
 #include "framework/privacy/consent_types.h"
+#include "framework/privacy/i_consent_service.h"
+#include "framework/privacy/consent_type_view_configuration.h"
+#include "framework/privacy/consent_config_node.h"
 
 namespace base {
 class ClassInfo;
@@ -47,38 +50,6 @@ class ClassInfo;
 namespace Pellago::Privacy {
 
 class IAdvertisingIdService;
-
-// What other modules call.
-class IConsentService : public virtual ICoreService {
- public:
-  // For one single type; a mask, None or All logs a warning and reads Unknown.
-  virtual ConsentStatus GetConsentStatus(ConsentType consentType) = 0;
-  // Stores `consentStatus` for every single type in `consentType` (a mask is allowed),
-  // without raising ConsentStatusChanged and without saving.
-  virtual void SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) = 0;
-  virtual base::Task<ConsentViewResult> AskForConsentAsync(ConsentType consentType) = 0;
-  virtual base::Task<ConsentViewResult> OpenConsentManagementAsync() = 0;
-
-  base::Event<ConsentType, ConsentStatus> ConsentStatusChanged;
-};
-
-// One entry of the "consent" node: which view asks for which types, and whether the
-// service asks for them by itself when it starts.
-struct ConsentTypeViewConfiguration {
-  ConsentType consentType = ConsentType::None;
-  std::string consentViewTypeName;
-  bool askForConsentAutomatically = false;
-};
-
-class ConsentConfigNode : public ConfigNode {
- public:
-  static constexpr const char* ConfigKey = "consent";
-  std::string Key() const override { return ConfigKey; }
-
-  std::vector<ConsentTypeViewConfiguration> consentTypeViewConfigurations;
-  std::string consentManagementViewTypeName;
-  std::string consentStatusDataTypeName;
-};
 
 // Owns the status store and hears the advertising-identifier service.
 class ConsentStatusController {

@@ -12,19 +12,13 @@
 
 #include "framework/core/services/core_service.h"
 #include "platform/engine/ref.h"
+#include "framework/core/services/i_input_service.h"
 
 namespace engine {
 class EventSystem;
 }
 
 namespace Pellago::Input {
-
-// The input service's identifying interface (see kIdentifyingServices).
-class IInputService : public virtual ICoreService {
- public:
-  // The event system pointer input goes through; null while the service is not running.
-  virtual engine::EventSystem* EventSystem() const = 0;
-};
 
 class InputService : public CoreService, public virtual IInputService {
  public:

@@ -19,18 +19,13 @@
 #include "base/event.h"
 #include "framework/core/services/core_service.h"
 #include "framework/logging/logger_configurator_config_node.h"
+#include "framework/core/services/i_logger_configurator_service.h"
 
 namespace Pellago {
 class Config;
 }
 
 namespace Pellago::FilteredLoggerConfigurator {
-
-class ILoggerConfiguratorService : public virtual ICoreService {
- public:
-  // The node in use; null before the service started.
-  virtual std::shared_ptr<LoggerConfiguratorConfigNode> LoggerOutputConfig() const = 0;
-};
 
 class LoggerConfiguratorService : public CoreService, public virtual ILoggerConfiguratorService {
  public:
