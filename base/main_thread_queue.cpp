@@ -114,12 +114,13 @@ std::thread::id MainThreadQueue::MainThreadId() const {
 void MainThreadQueue::Post(std::function<void()> work) { state_->Accept(work); }
 
 std::size_t MainThreadQueue::Pump() {
+  std::unique_lock lock(state_->mutex);
+  state_->woken = false;
+  // Most frames post nothing; an empty deque still allocates, so an idle pump makes none.
+  if (state_->items.empty()) return 0;
   std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lock(state_->mutex);
-    batch.swap(state_->items);
-    state_->woken = false;
-  }
+  batch.swap(state_->items);
+  lock.unlock();
   std::size_t ran = 0;
   while (!batch.empty()) {
     auto work = std::move(batch.front());

@@ -2,6 +2,7 @@
 
 #include "base/register_types.h"
 #include "platform/engine/register_types.h"
+#include "platform/fsm/register_types.h"
 #include "platform/tween/ease.h"
 
 namespace platform {
@@ -9,6 +10,7 @@ namespace platform {
 void RegisterPlatformTypes() {
   base::RegisterBaseTypes();
   engine::RegisterEngineTypes();
+  fsm::RegisterFsmTypes();
   tween::RegisterTweenTypes();
 }
 

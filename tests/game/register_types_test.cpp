@@ -17,11 +17,14 @@ TEST(GameRegistrationTest, RegistersEveryModuleOfEveryLayerBelow) {
   const char* const classes[] = {
       "Engine.Color",                             // engine
       "Engine.UI.RectTransform",                  // engine UI
+      "Fsm.Wait",                                 // state machines
       "Pellago.FilteredLogger.ILoggerOutput",     // framework logging
       "Pellago.PropertyTree",                     // framework core
       "Pellago.ICustomJsonSerialization",         // framework JSON
       "Pellago.Privacy.PrivacyPolicyView",        // privacy
+      "Pellago.Assets.AssetsResource",            // assets
       "Pellago.Firebase.AndroidFirebaseService",  // app-services adapters
+      "Pellago.CrossPromo.AdUnitConfiguration",   // cross-promotion
       "ItemSO",                                   // customization
       "UIAnimator",                               // presentation
   };
