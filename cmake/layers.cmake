@@ -23,18 +23,16 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
-# The standard headers most of our files include, precompiled once per target when
-# ARENA_PRECOMPILE_HEADERS is on (the CI presets, which also build unity units). Developer
-# builds leave it off, so a missing include still shows there.
+# The standard headers most of our files include, precompiled when ARENA_PRECOMPILE_HEADERS is
+# on (the CI presets, which also build unity units). One header is built per build and reused by
+# every library and program (arena_pch), and one with GoogleTest by every test binary
+# (arena_test_pch): a precompiled header takes some 80 MB, too much to have one per target.
+# Developer builds leave it off, so a missing include still shows there.
 set(ARENA_PRECOMPILED_HEADERS
   <algorithm> <atomic> <chrono> <cstdint> <exception> <filesystem> <functional> <map> <memory> <mutex>
   <optional> <stdexcept> <string> <string_view> <type_traits> <unordered_map> <utility> <vector>)
 
-function(arena_apply_common target)
-  target_compile_options(${target} PRIVATE ${ARENA_WARNINGS})
-  if(ARENA_PRECOMPILE_HEADERS)
-    target_precompile_headers(${target} PRIVATE ${ARENA_PRECOMPILED_HEADERS})
-  endif()
+function(arena_sanitize target)
   if(ARENA_SANITIZE STREQUAL "address")
     target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PUBLIC -fsanitize=address,undefined)
@@ -43,6 +41,40 @@ function(arena_apply_common target)
     target_link_options(${target} PUBLIC -fsanitize=thread)
   endif()
 endfunction()
+
+# arena_add_pch(<target> HEADERS <headers...> [DEPS <targets...>]): a library that only builds a
+# precompiled header for others to reuse, compiled as they are (warnings, sanitizers, DEPS'
+# definitions), so GCC accepts it for them (-Winvalid-pch with -Werror says so when not).
+function(arena_add_pch target)
+  cmake_parse_arguments(P "" "" "HEADERS;DEPS" ${ARGN})
+  set(anchor ${CMAKE_BINARY_DIR}/generated/${target}.cpp)
+  if(NOT EXISTS ${anchor})
+    file(WRITE ${anchor} "// Anchors the precompiled header that other targets reuse.\n")
+  endif()
+  add_library(${target} STATIC ${anchor})
+  target_link_libraries(${target} PRIVATE ${P_DEPS})
+  target_compile_options(${target} PRIVATE ${ARENA_WARNINGS})
+  arena_sanitize(${target})
+  target_precompile_headers(${target} PRIVATE ${P_HEADERS})
+endfunction()
+
+# arena_apply_common(<target> [PCH <pch target>]): warnings as errors, the sanitizers, and (when
+# on) the precompiled header of `PCH` (default arena_pch).
+function(arena_apply_common target)
+  cmake_parse_arguments(C "" "PCH" "" ${ARGN})
+  target_compile_options(${target} PRIVATE ${ARENA_WARNINGS})
+  arena_sanitize(${target})
+  if(ARENA_PRECOMPILE_HEADERS)
+    if(NOT C_PCH)
+      set(C_PCH arena_pch)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${C_PCH})
+  endif()
+endfunction()
+
+if(ARENA_PRECOMPILE_HEADERS)
+  arena_add_pch(arena_pch HEADERS ${ARENA_PRECOMPILED_HEADERS})
+endif()
 
 set_property(GLOBAL PROPERTY ARENA_LAYER_FOLDERS "")
 
