@@ -91,6 +91,9 @@ void AssetsService::InitializeService() {
     configNode = std::make_shared<AssetsConfigNode>();
   }
   defaultVariants.clear();
+  // The folders are cached when the engine's first scene loads; a framework started before
+  // that reads them now rather than writing the cache relative to the working directory.
+  if (Vessen::Application::PersistentDataPath().empty()) Vessen::Application::CacheRuntimeValues();
   if (Vessen::Application::PersistentDataPath().empty()) {
     Log::Warning("The assets cache needs a persistent data folder; nothing will be cached.");
     return;

@@ -53,6 +53,13 @@ void FileDownloadRequest::StartDownload() {
   started_ = true;
   keepAlive_ = shared_from_this();
   std::error_code ec;
+  if (!fs::path(destinationPath).is_absolute()) {
+    // Without its folder a relative path would land wherever the process happens to run.
+    Fail(base::Format("Unhandled IO exception during file download.\n{0} ",
+                      "The destination " + destinationPath + " is not inside a folder of the application."),
+         static_cast<int>(FileDownloaderStatusCode::FileSaveFailed));
+    return;
+  }
   if (!OverwriteIfExists && fs::exists(destinationPath, ec)) {
     Fail(DestinationMessage(destinationPath), static_cast<int>(FileDownloaderStatusCode::FileAlreadyExist));
     return;
