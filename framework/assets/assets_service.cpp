@@ -181,6 +181,28 @@ void AssetsService::CleanCache() {
       Log::InfoFormat("Removed unused assets temporary file from the cache: {0}", path);
     }
   }
+  // Temporary files without a sidecar never count as cached (a download that died after its
+  // file was in place, before its sidecar); nothing else writes there.
+  std::vector<fs::path> orphans;
+  {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(temporary, fs::directory_options::skip_permission_denied, ec), end;
+    for (std::size_t seen = 0; !ec && it != end && seen < kMaxCacheEntries; it.increment(ec), ++seen) {
+      if (!it->is_regular_file(ec) || it->path().extension() == AssetMetadata::MetaFileExtension) continue;
+      fs::path base = it->path();
+      if (AssetMetadata::IsKnownExtension(base.extension().string())) base.replace_extension();
+      const std::optional<AssetMetadata> metadata = AssetMetadata::Read(it->path().string());
+      const std::optional<AssetMetadata> baseMetadata = AssetMetadata::Read(base.string());
+      if (!metadata && !(baseMetadata && base.string() + baseMetadata->fileExtension == it->path().string())) {
+        orphans.push_back(it->path());
+      }
+    }
+  }
+  for (const fs::path& orphan : orphans) {
+    DeleteWithMetaAndEmptyParents(orphan, temporary);
+    Log::InfoFormat("Removed unused assets temporary file from the cache: {0}",
+                    orphan.lexically_relative(root).generic_string());
+  }
   TrimTemporaryResources();
 }
 

@@ -117,6 +117,7 @@ struct LoopbackServer::Impl {
       std::lock_guard lock(mutex);
       received.push_back(record);
       auto found = routes.find(record.path);
+      if (found == routes.end()) found = routes.find("*");
       if (found != routes.end()) route = found->second;
     }
     changed.notify_all();

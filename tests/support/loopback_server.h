@@ -76,7 +76,8 @@ class LoopbackServer {
   // "http://127.0.0.1:<port>" + path.
   std::string Url(std::string_view path = "/") const;
 
-  // The reply to GET, HEAD and POST requests for `path` (replaces an earlier one).
+  // The reply to GET, HEAD and POST requests for `path` (replaces an earlier one); the path
+  // "*" answers every path that has no reply of its own.
   void Serve(const std::string& path, Reply reply);
   // A reply computed per request (also for counting attempts or answering differently).
   void Handle(const std::string& path, std::function<Reply(const ReceivedRequest&)> handler);

@@ -10,6 +10,7 @@
 // until what they wait for has happened, within a real-time limit.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "framework/core/vessen_application.h"
 #include "framework/privacy/framework_fixture.h"
 #include "platform/engine/graphics/image_conversion.h"
+#include "platform/http/http_client.h"
 #include "support/loopback_server.h"
 
 namespace assets_test {
