@@ -276,8 +276,7 @@ bool AssetsService::IsCachedUpToDate(const std::string& relativePath, std::uint3
     return false;
   }
   if (metadata->fileVersion > requiredVersion) {
-    Log::InfoFormat("Cached resource '{0}' version is higher than required. It can cause unexpected error in future "
-                    "updates.",
+    Log::InfoFormat("Cached resource '{0}' version is higher than required. It can cause unexpected error in future updates.",
                     relativePath);
   }
   return true;
@@ -353,9 +352,9 @@ void AssetsService::LoadResource(const std::shared_ptr<AssetRequest>& request, A
   }
   if (IsPackagedUpToDate(variant)) {
     if (variant.requiredVersion < variant.versionInStreamingAssets) {
-      Log::WarningFormat("Resource \"{0}\"{1} version in streaming assets is higher than required. It can cause "
-                         "unexpected error in future updates.",
-                         resource.identifier, variantText);
+      Log::WarningFormat(
+          "Resource \"{0}\"{1} version in streaming assets is higher than required. It can cause unexpected error in future updates.",
+          resource.identifier, variantText);
     }
     Log::InfoFormat("Loading resource \"{0}\"{1} from streaming assets...", resource.identifier, variantText);
     AssetsResourcesLoader::LoadResourceFromFile(request, variant.streamingAssetsPath, TargetDirectory::StreamingAssets);
@@ -373,8 +372,7 @@ void AssetsService::LoadResource(const std::shared_ptr<AssetRequest>& request, A
   }
   if (variant.DownloadRequest) {
     request->SetError(
-        "Another request is already downloading the resource variant. Check if any request is downloading the variant "
-        "before starting the download. ");
+        "Another request is already downloading the resource variant. Check if any request is downloading the variant before starting the download. ");
     request->SetStatusCode(AssetsRequestStatusCode::AlreadyDownloading);
     request->Finish(false);
     return;

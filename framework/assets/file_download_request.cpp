@@ -52,6 +52,18 @@ void FileDownloadRequest::StartDownload() {
   if (started_) return;
   started_ = true;
   keepAlive_ = shared_from_this();
+  try {
+    BeginTransfer();
+  } catch (const std::filesystem::filesystem_error& error) {
+    Fail(base::Format("Unhandled IO exception during file download.\n{0} ", error.what()),
+         static_cast<int>(FileDownloaderStatusCode::FileSaveFailed));
+  } catch (const std::exception& error) {
+    Fail(base::Format("Unhandled exception during file download.\n{0} ", error.what()),
+         static_cast<int>(FileDownloaderStatusCode::FileSaveFailed));
+  }
+}
+
+void FileDownloadRequest::BeginTransfer() {
   std::error_code ec;
   if (!fs::path(destinationPath).is_absolute()) {
     // Without its folder a relative path would land wherever the process happens to run.

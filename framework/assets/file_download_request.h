@@ -65,6 +65,7 @@ class FileDownloadRequest : public std::enable_shared_from_this<FileDownloadRequ
   void CancelDownload();
 
  private:
+  void BeginTransfer();
   void OnTransferEnded(const http::Response& response);
   void Fail(const std::string& error, int statusCode);
   void Succeed();
