@@ -75,6 +75,26 @@ std::vector<std::string> SidecarsBelow(std::string_view folder) {
   return found;
 }
 
+// A new request that calls `ended` when it finishes and `progressUpdated` when its progress
+// changes (either may be empty).
+template <class Request, class Interface>
+std::shared_ptr<Request> NewRequest(std::function<void(std::shared_ptr<Interface>)> ended,
+                                    std::function<void(std::shared_ptr<Interface>)> progressUpdated) {
+  std::shared_ptr<Request> request = Request::Create();
+  std::weak_ptr<Request> weak = request;
+  if (ended) {
+    request->Finished.Subscribe([weak, ended](Interface&) {
+      if (auto r = weak.lock()) ended(r);
+    });
+  }
+  if (progressUpdated) {
+    request->ProgressUpdated.Subscribe([weak, progressUpdated](Interface&) {
+      if (auto r = weak.lock()) progressUpdated(r);
+    });
+  }
+  return request;
+}
+
 }  // namespace
 
 // [SECTION] Start and stop
@@ -389,14 +409,7 @@ std::shared_ptr<ITextureRequest> AssetsService::LoadVariantTexture(AssetsResourc
                                                                    TextureRequestCallback ended,
                                                                    TextureRequestCallback progressUpdated) {
   AssetsResourceVariant& variant = Select(resource, name);
-  std::shared_ptr<TextureRequest> request = TextureRequest::Create();
-  std::weak_ptr<TextureRequest> weak = request;
-  if (ended) request->Finished.Subscribe([weak, ended](ITextureRequest&) { if (auto r = weak.lock()) ended(r); });
-  if (progressUpdated) {
-    request->ProgressUpdated.Subscribe([weak, progressUpdated](ITextureRequest&) {
-      if (auto r = weak.lock()) progressUpdated(r);
-    });
-  }
+  auto request = NewRequest<TextureRequest, ITextureRequest>(std::move(ended), std::move(progressUpdated));
   LoadResource(request, resource, variant, false);
   return request;
 }
@@ -405,14 +418,7 @@ std::shared_ptr<IBundleRequest> AssetsService::LoadVariantBundle(AssetsResource&
                                                                  BundleRequestCallback ended,
                                                                  BundleRequestCallback progressUpdated) {
   AssetsResourceVariant& variant = Select(resource, name);
-  std::shared_ptr<BundleRequest> request = BundleRequest::Create();
-  std::weak_ptr<BundleRequest> weak = request;
-  if (ended) request->Finished.Subscribe([weak, ended](IBundleRequest&) { if (auto r = weak.lock()) ended(r); });
-  if (progressUpdated) {
-    request->ProgressUpdated.Subscribe([weak, progressUpdated](IBundleRequest&) {
-      if (auto r = weak.lock()) progressUpdated(r);
-    });
-  }
+  auto request = NewRequest<BundleRequest, IBundleRequest>(std::move(ended), std::move(progressUpdated));
   LoadResource(request, resource, variant, true);
   return request;
 }
@@ -566,20 +572,14 @@ template <class Request, class Interface>
 std::shared_ptr<Request> AssetsService::LoadTemporary(const std::string& url, std::uint32_t resourceVersion,
                                                       std::function<void(std::shared_ptr<Interface>)> ended,
                                                       std::function<void(std::shared_ptr<Interface>)> progressUpdated) {
-  std::shared_ptr<Request> request = Request::Create();
-  std::weak_ptr<Request> weak = request;
+  auto request = NewRequest<Request, Interface>(std::move(ended), std::move(progressUpdated));
   std::weak_ptr<int> alive = alive_;
   const std::string path = TemporaryCachePath(url);
   const std::string absolute = Absolute(path);
-  request->Finished.Subscribe([this, alive, weak, ended, absolute](Interface&) {
+  // Subscribed after the caller's callback, so the caller sees the request first.
+  request->Finished.Subscribe([this, alive, absolute](Interface&) {
     if (!alive.expired() && downloading_.erase(absolute) > 0) TrimTemporaryResources();
-    if (auto r = weak.lock(); r && ended) ended(r);
   });
-  if (progressUpdated) {
-    request->ProgressUpdated.Subscribe([weak, progressUpdated](Interface&) {
-      if (auto r = weak.lock()) progressUpdated(r);
-    });
-  }
   if (IsCachedUpToDate(path, resourceVersion)) {
     const std::string data = DataFile(path);
     Log::InfoFormat("Will load resource '{0}' from local cache under path '{1}'.", url, Absolute(data));
