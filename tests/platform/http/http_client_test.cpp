@@ -392,3 +392,36 @@ TEST_F(HttpClientThreadTest, ManyClientsOnManyThreadsShareTheWorker) {
 }
 
 }  // namespace
+
+namespace {
+
+// TLS is always verified: an unknown issuer and a host the certificate does not name both
+// fail, and trusting the server's own certificate is the only way to reach it.
+TEST(HttpClientTlsThreadTest, CertificatesAndHostNamesAreAlwaysVerified) {
+  test_support::LoopbackServer server(test_support::LoopbackServer::Tls{.certificateHost = "localhost"});
+  server.Serve("/secure", {.contentType = "text/plain", .body = "secret"});
+  auto get = [](http::HttpClient& client, const std::string& url) {
+    auto done = std::make_shared<std::promise<http::Response>>();
+    std::future<http::Response> answer = done->get_future();
+    client.Send({.url = url}, [done](const http::Response& r) { done->set_value(r); });
+    EXPECT_EQ(answer.wait_for(20s), std::future_status::ready);
+    return answer.get();
+  };
+
+  http::HttpClient untrusting;
+  http::Response unknownIssuer = get(untrusting, server.Url("/secure"));
+  EXPECT_EQ(unknownIssuer.error, http::TransportError::Tls) << unknownIssuer.errorMessage;
+  EXPECT_TRUE(unknownIssuer.body.empty());
+
+  http::HttpClient trusting({.caFile = server.CertificateFile()});
+  http::Response trusted = get(trusting, server.Url("/secure"));
+  EXPECT_EQ(trusted.error, http::TransportError::None) << trusted.errorMessage;
+  EXPECT_EQ(trusted.body, "secret");
+
+  // The same server by an address its certificate does not name.
+  http::Response wrongHost = get(trusting, "https://127.0.0.1:" + std::to_string(server.Port()) + "/secure");
+  EXPECT_EQ(wrongHost.error, http::TransportError::Tls) << wrongHost.errorMessage;
+  EXPECT_EQ(server.RequestCount("/secure"), 1u) << "only the verified connection got as far as a request";
+}
+
+}  // namespace
