@@ -116,11 +116,16 @@ void FileDownloadRequest::BeginTransfer() {
 }
 
 void FileDownloadRequest::CancelDownload() {
+  if (!started_ || reported_) return;
   cancelled_ = true;
   transfer_.Cancel();
+  // Reported now rather than when the worker gets to it: the caller is done with the
+  // download, and a framework that is stopping may never pump the worker's report.
+  Fail("Request has been cancelled.", static_cast<int>(FileDownloaderStatusCode::WebRequestCanceled));
 }
 
 void FileDownloadRequest::OnTransferEnded(const http::Response& response) {
+  if (reported_) return;  // cancelled meanwhile
   response_ = response;
   if (cancelled_ || response.error == http::TransportError::Cancelled) {
     Fail("Request has been cancelled.", static_cast<int>(FileDownloaderStatusCode::WebRequestCanceled));
@@ -157,6 +162,7 @@ void FileDownloadRequest::OnTransferEnded(const http::Response& response) {
 }
 
 void FileDownloadRequest::Succeed() {
+  reported_ = true;
   completed_ = true;
   statusCode_ = static_cast<int>(FileDownloaderStatusCode::Success);
   std::shared_ptr<FileDownloadRequest> self = std::move(keepAlive_);
@@ -165,6 +171,7 @@ void FileDownloadRequest::Succeed() {
 }
 
 void FileDownloadRequest::Fail(const std::string& error, int statusCode) {
+  reported_ = true;
   error_ = error;
   statusCode_ = statusCode;
   std::shared_ptr<FileDownloadRequest> self = std::move(keepAlive_);

@@ -290,11 +290,14 @@ TEST_F(AssetsServiceThreadTest, CancellingWhileDownloadingEndsWith499AndWhileLoa
   EXPECT_EQ(request->State(), Pellago::Assets::AssetRequestState::Idle);
   EXPECT_EQ(ended, 1);
   EXPECT_FALSE(assets->IsDownloadingResource(hero));
-  // The cancelled transfer reports later; nothing changes.
-  ASSERT_TRUE(PumpUntil([&] { return request->FileDownloadRequest()->IsDone(); }));
+  EXPECT_TRUE(request->FileDownloadRequest()->IsDone());
+  EXPECT_EQ(request->FileDownloadRequest()->StatusCode(), 401);
+  // The transfer itself ends on the worker and takes its partial file away; nothing else
+  // changes.
+  EXPECT_TRUE(PumpUntil([&] { return FilesIn("AssetBundles").empty(); }));
+  Ticks(5);
   EXPECT_EQ(request->StatusCode(), 499);
   EXPECT_EQ(ended, 1);
-  EXPECT_TRUE(FilesIn("AssetBundles").empty());
 
   request->CancelDownload();
   EXPECT_EQ(logs.Count("Cannot cancel request which is currently not downloading file."), 1u);
