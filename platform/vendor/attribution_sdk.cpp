@@ -80,11 +80,9 @@ bool IsNull(const CallbackValue& value) { return std::holds_alternative<std::mon
 
 void AttributionSdk::InitSdk(const std::string& devKey, const std::string& appId, const std::string& callbackObject) {
   std::shared_ptr<AttributionSdk> sdk = Current();
-  {
-    std::lock_guard lock(sdk->state_->mutex);
-    sdk->state_->callbackObject = callbackObject;
-  }
   sdk->Record("InitSdk", {devKey, appId, callbackObject});
+  std::lock_guard lock(sdk->state_->mutex);
+  sdk->state_->callbackObject = callbackObject;
 }
 
 void AttributionSdk::SetCustomerUserId(const std::string& id) { Current()->Record("SetCustomerUserId", {id}); }
@@ -117,11 +115,9 @@ void AttributionSdk::SetAdditionalData(const std::vector<std::pair<std::string, 
   std::shared_ptr<AttributionSdk> sdk = Current();
   std::vector<std::string> arguments;
   for (const auto& [key, value] : data) arguments.push_back(key + "=" + value);
-  {
-    std::lock_guard lock(sdk->state_->mutex);
-    sdk->state_->additionalData = data;
-  }
   sdk->Record("SetAdditionalData", std::move(arguments));
+  std::lock_guard lock(sdk->state_->mutex);
+  sdk->state_->additionalData = data;
 }
 
 void AttributionSdk::AttributeAndOpenStore(const std::string& appId, const std::string& campaign,
@@ -150,11 +146,9 @@ void AdRevenueModule::LogAdRevenue(const std::string& networkName, std::int32_t 
   std::shared_ptr<AttributionSdk> sdk = AttributionSdk::Current();
   std::vector<std::string> arguments = {networkName, std::to_string(mediationNetwork), base::ToText(revenue), currency};
   for (const auto& [key, value] : parameters) arguments.push_back(key + "=" + value);
-  {
-    std::lock_guard lock(sdk->state_->mutex);
-    sdk->state_->adRevenue.push_back({networkName, mediationNetwork, revenue, currency, parameters});
-  }
   sdk->Record("AdRevenue.LogAdRevenue", std::move(arguments));
+  std::lock_guard lock(sdk->state_->mutex);
+  sdk->state_->adRevenue.push_back({networkName, mediationNetwork, revenue, currency, parameters});
 }
 
 // ----------------------------------------------------------------------------------------
@@ -228,9 +222,19 @@ void AttributionSdk::AnswerStart() {
   scheduler_.Schedule(mode, [state = state_, method, argument] { Send(*state, method, argument); });
 }
 
+void AttributionSdk::FailCall(const std::string& name, std::string message) {
+  std::lock_guard lock(state_->mutex);
+  if (message.empty())
+    state_->failures.erase(name);
+  else
+    state_->failures[name] = std::move(message);
+}
+
 void AttributionSdk::Record(std::string name, std::vector<std::string> arguments) {
   std::lock_guard lock(state_->mutex);
+  auto failure = state_->failures.find(name);
   state_->calls.push_back({std::move(name), std::move(arguments)});
+  if (failure != state_->failures.end()) throw std::runtime_error(failure->second);
 }
 
 std::vector<SdkCall> AttributionSdk::Calls() const {

@@ -109,6 +109,9 @@ class AttributionSdk {
   // Without a callback object (before InitSdk) nothing is sent; returns whether it was.
   bool SendCallback(const std::string& method, const std::string& argument);
   void SetDeviceId(std::string id);
+  // From now on the call `name` is recorded and then fails with std::runtime_error(message),
+  // as an SDK that rejects it would; an empty message makes it succeed again.
+  void FailCall(const std::string& name, std::string message);
 
   std::vector<SdkCall> Calls() const;
   // The names of the calls, in order.
@@ -134,6 +137,7 @@ class AttributionSdk {
     std::string deviceId = "attribution-device-0042";
     ConversionAnswer conversion;
     AnswerMode mode = AnswerMode::Immediately;
+    std::map<std::string, std::string> failures;
   };
   static bool Send(State& state, const std::string& method, const std::string& argument);
   void Record(std::string name, std::vector<std::string> arguments);
