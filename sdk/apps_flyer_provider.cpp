@@ -16,6 +16,12 @@
 
 namespace {
 
+// The SDK field of the additional data: the SDK's version and a space, then the mediation
+// provider's tag ("1.42.0 AL").
+constexpr std::string_view kSdkFieldPrefix = "1.42.0 ";
+static_assert(kSdkFieldPrefix.substr(0, kSdkFieldPrefix.size() - 1) == std::string_view(VelkorVersion::Version),
+              "the SDK field starts with the SDK's version");
+
 std::shared_ptr<Pellago::Firebase::IFirebaseService> Analytics() {
   return Pellago::Core::GetService<Pellago::Firebase::IFirebaseService>();
 }
@@ -107,7 +113,7 @@ void AppsFlyerProvider::SendAdditionalData() {
   try {
     auto v = [](std::string_view name) { return VelkorCoreModules::ModuleVersion(name); };
     const std::vector<std::pair<std::string, std::string>> data = {
-        {"velkor", std::string(VelkorVersion::Version) + " " + Velkor::providerTag},
+        {"velkor", std::string(kSdkFieldPrefix) + Velkor::providerTag},
         {"iap", v("inapp_purchases") + "," + v("inapp_purchases") + "," + v("inapp_purchases_android_gp")},
         {"cp", v("decoreator_cross_promotion") + "," + v("cross_promo_tavik")},
         {"ads", v("advertisements")},

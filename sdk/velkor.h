@@ -104,6 +104,8 @@ class Velkor : public engine::Behaviour {
   static void StartVelkor();
   // The facade, started on first use; nullptr once it was destroyed.
   static Velkor* Instance();
+  // The facade when it exists, without starting it (for reports); nullptr otherwise.
+  static Velkor* Existing() { return wasDestroyed ? nullptr : instance.Get(); }
   // Ad initialisation has started.
   static bool InitializationComplete() { return initializationComplete; }
 

@@ -32,7 +32,7 @@ CONFIGURATION = {
     "Velkor_MidCore": "FALSE",
     "initialize_after_remote_config": "TRUE",
     "wait_for_deeplink": "TRUE",
-    "deeplink_wait_time": "2",
+    "deeplink_wait_time": "1",
     "manual_interstitial_caching": "FALSE",
 }
 
