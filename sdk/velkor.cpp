@@ -123,8 +123,7 @@ std::string Velkor::RequiredLocalValue(const std::string& key) const { return Lo
 bool Velkor::LocalFlag(const std::string& key) const { return LocalValue(key) == "TRUE"; }
 
 std::string Velkor::GetLocalParameter(const std::string& key) {
-  if (wasDestroyed) return {};
-  Velkor* facade = instance.Get();
+  Velkor* facade = Instance();
   if (facade == nullptr) return {};
   return facade->LocalValue(key).value_or("");
 }

@@ -109,8 +109,13 @@ class Velkor : public engine::Behaviour {
   // Ad initialisation has started.
   static bool InitializationComplete() { return initializationComplete; }
 
+  // The local value in its text form; reading it starts the SDK as Instance() does. The
+  // empty text once the facade was destroyed, without a configuration or for a missing key.
   static std::string GetLocalParameter(const std::string& key);
+  // The remote value; the empty text without the remote-configuration service, before it
+  // loaded, for a missing key, or once the facade was destroyed.
   static std::string GetRemoteParameter(const std::string& key);
+  // The remote value when it is not empty, else the local one.
   static std::string GetParameter(const std::string& key);
   static std::string GetAppId();
   // Asks the consent service for PrivacyPolicy and Analytics together; completes when the

@@ -213,6 +213,25 @@ TEST_F(VelkorTest, LocalValuesAreReadInTheirTextForm) {
   for (const auto& [key, xml, text] : cases) EXPECT_EQ(Velkor::GetLocalParameter(key), text) << key;
 }
 
+TEST_F(VelkorTest, TheShippedConfigurationReadsTheSameInBothForms) {
+  const std::filesystem::path target = root / "content" / "Android" / "AndroidConfiguration.plist";
+  std::map<std::string, std::string> seen[2];
+  const std::filesystem::path sources[2] = {
+      std::filesystem::path(ARENA_CONTENT_DIR) / "Android" / "AndroidConfiguration.plist",
+      std::filesystem::path(ARENA_SOURCE_DIR) / "tests" / "data" / "plist" / "configuration_binary.plist"};
+  for (int form = 0; form < 2; ++form) {
+    std::filesystem::copy_file(sources[form], target, std::filesystem::copy_options::overwrite_existing);
+    GrantStoredConsent();
+    StartAll();
+    for (const auto& [key, value] : Velkor::Instance()->Configuration()) seen[form][key] = Velkor::GetLocalParameter(key);
+    NewInstall();
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[0].size(), 13u);
+  EXPECT_EQ(seen[0].at("wait_for_deeplink"), "TRUE");
+  EXPECT_TRUE(logs.Texts(engine::LogType::Error).empty()) << testing::PrintToString(logs.Texts(engine::LogType::Error));
+}
+
 TEST_F(VelkorTest, AnUnusableConfigurationIsOneErrorAndStartUpGoesOn) {
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"missing", ""},
