@@ -5,6 +5,7 @@
 #include "framework/assets/register_types.h"
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
+#include "framework/crosspromo/register_types.h"
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   Pellago::Privacy::RegisterPrivacyTypes();
   Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
+  Pellago::CrossPromo::RegisterCrossPromoTypes();
   return RUN_ALL_TESTS();
 }

@@ -323,9 +323,3 @@ void LoopbackServer::ReleaseStalls() {
 }
 
 }  // namespace test_support
-
-// ThreadSanitizer sees only what instrumented code does. libcpp-httplib.so is built without
-// it, so the memory functions it calls look unsynchronised between its connection threads
-// (its own synchronisation, inlined there, is invisible). Interceptors called straight from
-// that library are left out; everything our code does, on any thread, is still checked.
-extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so\n"; }
