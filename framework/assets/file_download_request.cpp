@@ -97,11 +97,14 @@ void FileDownloadRequest::BeginTransfer() {
            [weak](const http::Progress& progress) {
              std::shared_ptr<FileDownloadRequest> self = weak.lock();
              if (!self || progress.total == 0) return;
-             const float fraction = std::min(progress.Fraction(), 1.0f);
-             const int permille = static_cast<int>(fraction * 1000.0f);
-             // One report per tenth of a percent is plenty for a progress bar.
-             if (self->lastReportedPermille_.exchange(permille) == permille) return;
-             self->Dispatch([self, fraction] {
+             self->latestProgress_.store(std::min(progress.Fraction(), 1.0f));
+             // At most one report waits for the main thread at a time, and it carries the latest
+             // value: a frame-rate pump then sees one report a frame, not one per piece received.
+             if (self->progressQueued_.exchange(true)) return;
+             self->Dispatch([self] {
+               self->progressQueued_ = false;
+               const float fraction = self->latestProgress_.load();
+               if (fraction == self->downloadProgress_) return;
                self->downloadProgress_ = fraction;
                self->DownloadProgressChangedTo.Raise(fraction);
                self->DownloadProgressChanged.Raise();

@@ -75,7 +75,8 @@ class FileDownloadRequest : public std::enable_shared_from_this<FileDownloadRequ
   http::HttpClient client_;
   http::Download transfer_;
   std::shared_ptr<FileDownloadRequest> keepAlive_;
-  std::atomic<int> lastReportedPermille_{-1};
+  std::atomic<float> latestProgress_{0.0f};
+  std::atomic<bool> progressQueued_{false};
   bool started_ = false;
   // The outcome has been decided (raised, or queued for the main thread).
   bool reported_ = false;
