@@ -154,7 +154,10 @@ class CrossPromoServiceTest : public framework_test::FrameworkTest {
 
   // Starts the framework with the service's node `crossPromo` (JSON members).
   bool Start(const std::string& crossPromo = R"("waterfallsSource": "crosspromo_test.ScriptedWaterfallSource")") {
-    WriteConfig(R"("CrossPromo": {)" + crossPromo + "}",
+    // Every line, info included, reaches the engine log.
+    const std::string all = R"({"outputType": "Pellago.FilteredLogger.EngineOutput", "typeFilter": 2147483647})";
+    WriteConfig(R"("loggerConfig": {"releaseBuildFilterSettings": )" + all + R"(, "devBuildFilterSettings": )" + all +
+                    R"(, "editorFilterSettings": )" + all + R"(}, "CrossPromo": {)" + crossPromo + "}",
                 R"("assetsServiceType": "crosspromo_test.FileWritingAssetsService")");
     if (!StartCore()) return false;
     service = Pellago::Core::GetService<CrossPromoService>();
