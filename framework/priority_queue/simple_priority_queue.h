@@ -159,31 +159,11 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
 
   // False, with `first` set to an empty item, when the queue is empty.
   bool TryFirst(TItem& first) const {
-    if (count_.load(std::memory_order_acquire) <= 0) {
-      first = TItem{};
-      return false;
-    }
-    std::lock_guard lock(_lock);
-    if (_queue.Count() <= 0) {
-      first = TItem{};
-      return false;
-    }
-    first = _queue.First()->Data;
-    return true;
+    return TakeFirst(*this, first, [this] { return _queue.First()->Data; });
   }
 
   bool TryDequeue(TItem& first) {
-    if (count_.load(std::memory_order_acquire) <= 0) {
-      first = TItem{};
-      return false;
-    }
-    std::lock_guard lock(_lock);
-    if (_queue.Count() <= 0) {
-      first = TItem{};
-      return false;
-    }
-    first = DequeueNoLock();
-    return true;
+    return TakeFirst(*this, first, [this] { return DequeueNoLock(); });
   }
 
   bool TryRemove(const TItem& item) {
@@ -258,6 +238,21 @@ class SimplePriorityQueue final : public IPriorityQueue<TItem, TPriority> {
     } else {
       return {};
     }
+  }
+
+  // The Try forms' emptiness test: the lock-free count first, so that polling an empty
+  // queue takes no lock, then again under the lock before `take` runs.
+  template <class Self, class Take>
+  static bool TakeFirst(Self& self, TItem& first, Take take) {
+    if (self.count_.load(std::memory_order_acquire) > 0) {
+      std::lock_guard lock(self._lock);
+      if (self._queue.Count() > 0) {
+        first = take();
+        return true;
+      }
+    }
+    first = TItem{};
+    return false;
   }
 
   bool ContainsNoLock(const TItem& item) const {
