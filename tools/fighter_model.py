@@ -58,8 +58,10 @@ class Part:
     is the u at the lathe's -z side. `strong` and `fat` give each ring's radial growth at weight
     100 (a fraction of its radius), and `shift` moves the whole part by a vector under Strong."""
 
-    def __init__(self, profile, centre, uv, front=None, strong=None, fat=None, shift=(0, 0, 0), squash=1.0):
+    def __init__(self, profile, centre, uv, front=None, strong=None, fat=None, shift=(0, 0, 0), squash=1.0,
+                 segments=SEGMENTS):
         self.profile = profile
+        self.segments = segments
         self.centre = centre
         self.uv = uv
         self.front = front
@@ -82,21 +84,22 @@ def build(parts, shapes):
         phase = 0.0
         if part.front is not None:
             phase = 1.5 * math.pi - (part.front - u0) / (u1 - u0) * 2 * math.pi
+        segments = part.segments
         for r, (y, radius) in enumerate(part.profile):
             t = r / (rings - 1)
-            for s in range(SEGMENTS + 1):  # the seam's vertex twice, once per side
-                a = phase + 2 * math.pi * s / SEGMENTS
+            for s in range(segments + 1):  # the seam's vertex twice, once per side
+                a = phase + 2 * math.pi * s / segments
                 dx, dz = math.cos(a), math.sin(a) * part.squash
                 vertices.append([_round(part.centre[0] + radius * dx), _round(y), _round(part.centre[1] + radius * dz)])
-                uvs.append([_round(u0 + (u1 - u0) * s / SEGMENTS), _round(v1 - (v1 - v0) * t)])
+                uvs.append([_round(u0 + (u1 - u0) * s / segments), _round(v1 - (v1 - v0) * t)])
                 for name in shapes:
                     grow = part.strong(t) if name == "Strong" else part.fat(t)
                     move = part.shift if name == "Strong" else (0, 0, 0)
                     deltas[name].append([_round(radius * dx * grow + move[0]), _round(move[1]),
                                          _round(radius * dz * grow + move[2])])
-        row = SEGMENTS + 1
+        row = segments + 1
         for r in range(rings - 1):
-            for s in range(SEGMENTS):
+            for s in range(segments):
                 a = first + r * row + s
                 b, c, d = a + 1, a + row, a + row + 1
                 triangles += [a, c, b, b, c, d]
@@ -124,19 +127,33 @@ HIP, SHOULDER, NECK, CROWN = 0.92, 1.42, 1.5, 1.8
 ARM_X = 0.27
 
 
+HEAD_SEGMENTS = 24
+EYE_SPREAD = 40.0  # degrees either side of the face's middle that the eyes' rectangle spans
+
+
+def _mirror(a, b, f):
+    return a + (b - a) * f
+
+
 def head(name):
     k = _variation(name)
-    # The profile from the crown down to the chin; v runs so that the eyes' band (the bottom
-    # eighth of the face rectangle) lies at eye height and the hair colour on the crown.
-    profile = [(CROWN, 0.0), (1.78, 0.06 * k), (1.74, 0.1 * k), (1.69, 0.115 * k), (1.64, 0.115 * k),
+    profile = [(CROWN, 0.0), (1.78, 0.06 * k), (1.74, 0.1 * k), (1.7, 0.115 * k), (1.65, 0.115 * k),
                (1.6, 0.105 * k), (1.55, 0.08 * k), (1.52, 0.0)]
-    part = Part(profile, (0, 0), (0, 0.5, 0.5, 1), front=0.0625, squash=1.08)
-    document = build([part], [])
-    # Re-map v by height: crown (1.8) at the top of the rectangle, the eyes' band (v 0.5 to
-    # 0.625) between heights 1.6 and 1.69, the chin at its bottom edge.
-    stops = [(CROWN, 1 - INSET), (1.69, 0.625), (1.6, 0.505), (1.52, 0.5 + INSET)]
+    document = build([Part(profile, (0, 0), (0, 0.5, 0.5, 1), front=0.0, squash=1.08, segments=HEAD_SEGMENTS)], [])
+    # The face rectangle is mapped as a mirror image about the face's middle, so that the
+    # eyes' rectangle (its bottom-left eighth) shows twice, once either side of the nose:
+    # u runs from 0 at the middle to 0.125 at EYE_SPREAD degrees, then on to 0.5 at the back
+    # of the head; v puts the eyes' band (0.5 to 0.625) at eye height and the hair colour
+    # (the top sixteenth) on the crown.
+    stops = [(CROWN, 1 - INSET), (1.71, 0.625), (1.64, 0.5 + INSET), (1.52, 0.5 + INSET)]
     for vertex, uv in zip(document["vertices"], document["uv"]):
-        y = vertex[1]
+        x, y, z = vertex
+        off = abs(math.degrees(math.atan2(x, -z)))  # 0 facing -z, 180 at the back
+        if off <= EYE_SPREAD:
+            u = _mirror(INSET, 0.125, off / EYE_SPREAD)
+        else:
+            u = _mirror(0.125, 0.5 - INSET, (off - EYE_SPREAD) / (180.0 - EYE_SPREAD))
+        uv[0] = _round(u)
         for (ya, va), (yb, vb) in zip(stops, stops[1:]):
             if yb <= y <= ya:
                 uv[1] = _round(vb + (va - vb) * (y - yb) / (ya - yb))
@@ -314,7 +331,7 @@ def body_node(look, root_name):
 
 
 # Where the physique sliders sit on the 1280 x 720 screen: bottom right, under the fighter.
-SLIDERS_AT = {"StrongSlider": (1060, 150), "FatSlider": (1060, 105)}
+SLIDERS_AT = {"StrongSlider": (1010, 120), "FatSlider": (1010, 80)}
 SLIDER_SIZE = (260, 22)
 
 
@@ -331,7 +348,7 @@ def physique_controls(strong, fat):
             {"type": "Engine.UI.RectTransform", "fields": {"width": w, "height": h}},
             {"type": "Engine.UI.Slider", "fields": {
                 "minValue": low, "maxValue": high, "wholeNumbers": False, "value": value}}],
-            "children": [{"name": "Label", "position": [-w / 2 - 45, 0, 0], "components": [
+            "children": [{"name": "Label", "position": [-w / 2 - 58, 0, 0], "components": [
                 {"type": "Engine.UI.RectTransform", "fields": {"width": 80, "height": h}},
                 {"type": "Engine.UI.Text", "fields": {"text": label, "fontSize": 18, "raycastTarget": False}}]}]}
 
@@ -374,7 +391,7 @@ def arena_nodes():
             {"type": "Engine.Camera", "fields": {
                 "fieldOfView": 40, "nearClipPlane": 0.1, "farClipPlane": 200,
                 "backgroundColor": [0.08, 0.09, 0.13, 1], "clearFlags": "SolidColor",
-                "lookAtTarget": True, "target": [-1.45, 1.0, 0.0]}}]},
+                "lookAtTarget": True, "target": [-1.45, 0.85, 0.0]}}]},
         {"name": "Sun", "rotation": [45, 20, 0], "components": [
             {"type": "Engine.Light", "fields": {"type": "Directional", "color": [1, 0.96, 0.9, 1], "intensity": 0.8}}]},
         {"name": "Arena", "children": [floor("Canvas", "Arena/Canvas", "ArenaCanvas"),
