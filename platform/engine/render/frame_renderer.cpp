@@ -55,58 +55,68 @@ constexpr GLuint kNormal = 1;
 constexpr GLuint kTexCoord = 2;
 constexpr GLuint kModel = 3;
 
+// Lighting is worked out per vertex, for both sides of the surface, and the fragment takes
+// the side it shows: the meshes are low-poly, so per-pixel lighting would add little to the
+// picture and most of the cost of a crowd that covers half the screen. Normals turn with the
+// model matrix's linear part, exact for the uniform scales content uses.
 const char* const kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aTexCoord;
 layout(location = 3) in mat4 aModel;
 uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vTexCoord;
-void main() {
-  vec4 world = aModel * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vNormal = transpose(inverse(mat3(aModel))) * aNormal;
-  vTexCoord = aTexCoord;
-  gl_Position = uViewProjection * world;
-}
-)";
-
-const char* const kMeshFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vTexCoord;
-uniform sampler2D uMainTex;
-uniform vec4 uColor;
 uniform bool uLit;
 uniform vec3 uAmbient;
 uniform int uLightCount;
 uniform vec4 uLightVector[4];  // w = 0: direction towards the light; w = 1: its position
 uniform vec3 uLightColor[4];
 uniform float uLightRange[4];
+out vec2 vTexCoord;
+out vec3 vFront;
+out vec3 vBack;
+void main() {
+  vec4 world = aModel * vec4(aPosition, 1.0);
+  vTexCoord = aTexCoord;
+  gl_Position = uViewProjection * world;
+  if (!uLit) {
+    vFront = vec3(1.0);
+    vBack = vec3(1.0);
+    return;
+  }
+  vec3 n = normalize(mat3(aModel) * aNormal);
+  vec3 front = uAmbient;
+  vec3 back = uAmbient;
+  for (int i = 0; i < uLightCount; ++i) {
+    vec3 toLight = uLightVector[i].xyz;
+    float fade = 1.0;
+    if (uLightVector[i].w > 0.5) {
+      toLight = uLightVector[i].xyz - world.xyz;
+      float d = length(toLight);
+      fade = clamp(1.0 - d / max(uLightRange[i], 1e-4), 0.0, 1.0);
+      fade *= fade;
+      toLight /= max(d, 1e-6);
+    }
+    float facing = dot(n, toLight);
+    front += uLightColor[i] * max(facing, 0.0) * fade;
+    back += uLightColor[i] * max(-facing, 0.0) * fade;
+  }
+  // A mirroring placement turns the winding on screen, and so which side counts as front.
+  bool mirrored = determinant(mat3(aModel)) < 0.0;
+  vFront = mirrored ? back : front;
+  vBack = mirrored ? front : back;
+}
+)";
+
+const char* const kMeshFragment = R"(#version 330 core
+in vec2 vTexCoord;
+in vec3 vFront;
+in vec3 vBack;
+uniform sampler2D uMainTex;
+uniform vec4 uColor;
 out vec4 fragColor;
 void main() {
   vec4 base = texture(uMainTex, vTexCoord) * uColor;
-  vec3 shade = vec3(1.0);
-  if (uLit) {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    shade = uAmbient;
-    for (int i = 0; i < uLightCount; ++i) {
-      vec3 toLight = uLightVector[i].xyz;
-      float fade = 1.0;
-      if (uLightVector[i].w > 0.5) {
-        toLight = uLightVector[i].xyz - vWorld;
-        float d = length(toLight);
-        fade = clamp(1.0 - d / max(uLightRange[i], 1e-4), 0.0, 1.0);
-        fade *= fade;
-        toLight /= max(d, 1e-6);
-      }
-      shade += uLightColor[i] * max(dot(n, toLight), 0.0) * fade;
-    }
-  }
-  fragColor = vec4(base.rgb * shade, 1.0);
+  fragColor = vec4(base.rgb * (gl_FrontFacing ? vFront : vBack), 1.0);
 }
 )";
 
@@ -301,6 +311,34 @@ void ComputeNormals(std::span<const Vector3> positions, std::span<const int> tri
   }
 }
 
+// Which faces of a mesh can never be seen: for a closed surface, every edge shared by exactly
+// two triangles running it in opposite directions, the inward-facing side (by the sign of
+// the enclosed volume); GL_NONE for anything else, which is then drawn from both sides.
+GLenum HiddenFaces(std::span<const Vector3> positions, std::span<const int> triangles) {
+  if (triangles.empty()) return GL_NONE;
+  std::vector<std::uint64_t> edges;
+  edges.reserve(triangles.size());
+  const auto pack = [](int a, int b) { return (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b); };
+  double volume = 0.0;
+  for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+    const int v[3] = {triangles[t], triangles[t + 1], triangles[t + 2]};
+    if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) return GL_NONE;
+    for (int i = 0; i < 3; ++i) edges.push_back(pack(v[i], v[(i + 1) % 3]));
+    const Vector3 a = positions[static_cast<std::size_t>(v[0])], b = positions[static_cast<std::size_t>(v[1])],
+                  c = positions[static_cast<std::size_t>(v[2])];
+    volume += Vector3::Dot(a, Vector3::Cross(b, c));
+  }
+  std::sort(edges.begin(), edges.end());
+  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return GL_NONE;
+  for (std::uint64_t e : edges) {
+    const std::uint64_t reverse = (e << 32) | (e >> 32);
+    if (!std::binary_search(edges.begin(), edges.end(), reverse)) return GL_NONE;
+  }
+  if (std::abs(volume) < 1e-9) return GL_NONE;
+  // Positive: the faces' normals (b - a) x (c - a) point out, so the front faces are outside.
+  return volume > 0 ? GL_BACK : GL_FRONT;
+}
+
 // A vertex array with its vertex and index buffers.
 struct GpuMesh {
   GLuint vao = 0, vertices = 0, indices = 0;
@@ -309,6 +347,11 @@ struct GpuMesh {
   std::uint64_t version = 0;
   std::vector<float> weights;  // deformed copies: the weights they were made with
   int lastUsed = 0;
+  // A sphere around the vertices, in the mesh's space, for culling instances.
+  Vector3 centre;
+  float radius = 0.0f;
+  // The faces never seen on a closed mesh (its inside), or GL_NONE for an open one.
+  GLenum hiddenFaces = GL_NONE;
 
   void Release() {
     if (vao != 0) glDeleteVertexArrays(1, &vao);
@@ -382,6 +425,15 @@ class MeshCache {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.triangles().size() * sizeof(int)),
                  mesh.triangles().data(), GL_STATIC_DRAW);
     gpu.indexCount = static_cast<GLsizei>(mesh.triangles().size());
+    Vector3 low = positions.empty() ? Vector3::zero() : positions[0], high = low;
+    for (const Vector3& p : positions) {
+      low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+      high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+    gpu.hiddenFaces = HiddenFaces(positions, mesh.triangles());
+    gpu.centre = (low + high) * 0.5f;
+    gpu.radius = 0.0f;
+    for (const Vector3& p : positions) gpu.radius = std::max(gpu.radius, (p - gpu.centre).magnitude());
     if (fresh) {
       const auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
       glEnableVertexAttribArray(kPosition);
@@ -480,6 +532,15 @@ struct UiVertex {
   float x, y, u, v, r, g, b, a;
 };
 
+// An instanced group as a camera draws it: its instances in view.
+struct VisibleGroup {
+  const InstancedDraw* draw;
+  GpuMesh* mesh;
+  std::size_t first;  // in the uploaded block
+  int count;
+  bool mirrored;  // some instance turns the mesh inside out: draw both sides
+};
+
 }  // namespace
 
 //-----------------------------------------------------------------------------
@@ -508,6 +569,8 @@ struct FrameRenderer::Impl {
   };
   std::unordered_map<std::string, TextEntry> texts;
   SceneContents scene;
+  std::vector<VisibleGroup> groups;
+  std::vector<Matrix4x4> visibleMatrices;
   std::vector<UiVertex> uiVertices;
   std::vector<Color32> readback;
   int drawn = 0;  // frames drawn, the caches' clock
@@ -643,6 +706,22 @@ struct FrameRenderer::Impl {
     glUniform1fv(mesh.lightRange, kMaxLights, ranges.data());
   }
 
+  // Culls the faces a mesh never shows; a mirroring placement turns the inside out.
+  static void CullHidden(GLenum hidden, bool mirrored) {
+    if (hidden == GL_NONE) {
+      glDisable(GL_CULL_FACE);
+      return;
+    }
+    glEnable(GL_CULL_FACE);
+    glCullFace(mirrored ? (hidden == GL_BACK ? GL_FRONT : GL_BACK) : hidden);
+  }
+
+  static bool Mirrors(const Matrix4x4& m) {
+    const float det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                      m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+    return det < 0.0f;
+  }
+
   static void SetConstantModel(const Matrix4x4& model) {
     for (GLuint column = 0; column < 4; ++column) {
       glDisableVertexAttribArray(kModel + column);
@@ -650,16 +729,56 @@ struct FrameRenderer::Impl {
     }
   }
 
-  void UploadInstances(const InstancedDrawList& draws) {
-    const std::span<const Matrix4x4> matrices = draws.matrices();
-    if (matrices.empty()) return;
+  // The instances of each group that the camera can see, in one block that is uploaded at
+  // once: instances outside the view cost nothing. (Ordering them front to back was measured
+  // and made the software rasteriser slower: it gains nothing from early depth rejection on a
+  // shader this cheap and loses the recorded order's locality.)
+  void CullInstances(const InstancedDrawList& draws, const Matrix4x4& viewProjection) {
+    groups.clear();
+    visibleMatrices.clear();
+    // The frustum's planes (a, b, c, d with a·x + b·y + c·z + d >= 0 inside), from the rows
+    // of the world-to-clip matrix.
+    std::array<std::array<float, 4>, 6> planes{};
+    for (int i = 0; i < 3; ++i)
+      for (int sign = 0; sign < 2; ++sign) {
+        auto& plane = planes[static_cast<std::size_t>(i * 2 + sign)];
+        for (int column = 0; column < 4; ++column)
+          plane[static_cast<std::size_t>(column)] =
+              viewProjection(3, column) + (sign == 0 ? 1.0f : -1.0f) * viewProjection(i, column);
+        const float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+        if (length > 0.0f)
+          for (float& v : plane) v /= length;
+      }
+    for (const InstancedDraw& draw : draws.draws()) {
+      if (draw.mesh == nullptr || draw.mesh->triangles().empty() || draw.instanceCount <= 0) continue;
+      GpuMesh& gpu = meshes->Shared(draw.mesh, drawn);
+      bool mirrored = false;
+      for (const Matrix4x4& m : draws.Matrices(draw)) {
+        const Vector3 c = m.MultiplyPoint3x4(gpu.centre);
+        const auto column = [&](int k) { return m(0, k) * m(0, k) + m(1, k) * m(1, k) + m(2, k) * m(2, k); };
+        const float r = gpu.radius * std::sqrt(std::max({column(0), column(1), column(2)}));
+        bool inside = true;
+        for (const auto& p : planes)
+          if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) {
+            inside = false;
+            break;
+          }
+        if (!inside) continue;
+        visibleMatrices.push_back(m);
+        mirrored = mirrored || Mirrors(m);
+      }
+      const std::size_t first = groups.empty() ? 0 : groups.back().first + static_cast<std::size_t>(groups.back().count);
+      if (visibleMatrices.size() == first) continue;
+      groups.push_back({&draw, &gpu, first, static_cast<int>(visibleMatrices.size() - first), mirrored});
+    }
+    if (visibleMatrices.empty()) return;
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    const std::size_t bytes = matrices.size_bytes();
+    const std::size_t bytes = visibleMatrices.size() * sizeof(Matrix4x4);
     if (bytes > instanceCapacity) {
       instanceCapacity = std::max(bytes, instanceCapacity * 2);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), matrices.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), visibleMatrices.data());
   }
 
   void DrawCamera(const Camera& camera, const InstancedDrawList& draws, FrameStats& stats) {
@@ -680,12 +799,13 @@ struct FrameRenderer::Impl {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     // Faces wound clockwise on screen face the viewer, and their normals (b - a) x (c - a)
-    // point at it; the fragment shader turns the normals of faces seen from behind.
+    // point at it; faces seen from behind take the lighting of their other side.
     glFrontFace(GL_CW);
     glUseProgram(mesh.id);
     glUniform1i(mesh.mainTex, 0);
     const Matrix4x4 viewProjection = camera.WorldToClipMatrix();
     glUniformMatrix4fv(mesh.viewProjection, 1, GL_FALSE, viewProjection.m.data());
+    CullInstances(draws, viewProjection);
     SetLights();
 
     for (const MeshItem& item : scene.meshes) {
@@ -694,6 +814,7 @@ struct FrameRenderer::Impl {
                          : meshes->Deformed(item.renderer->id().Packed(), item.mesh, item.weights, drawn);
       BindMaterial(item.renderer->sharedMaterial(), stats);
       glBindVertexArray(gpu.vao);
+      CullHidden(gpu.hiddenFaces, Mirrors(item.model));
       SetConstantModel(item.model);
       glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
       ++stats.drawCalls;
@@ -701,30 +822,31 @@ struct FrameRenderer::Impl {
       stats.triangles += static_cast<std::size_t>(gpu.indexCount / 3);
     }
 
-    for (const InstancedDraw& draw : draws.draws()) {
-      if (draw.mesh == nullptr || draw.mesh->triangles().empty() || draw.instanceCount <= 0) continue;
-      GpuMesh& gpu = meshes->Shared(draw.mesh, drawn);
-      BindMaterial(draw.material, stats);
+    for (const VisibleGroup& group : groups) {
+      GpuMesh& gpu = *group.mesh;
+      BindMaterial(group.draw->material, stats);
       glBindVertexArray(gpu.vao);
+      CullHidden(group.mirrored ? GL_NONE : gpu.hiddenFaces, false);
       glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
       for (GLuint column = 0; column < 4; ++column) {
-        const std::size_t offset = draw.firstInstance * sizeof(Matrix4x4) + column * 4 * sizeof(float);
+        const std::size_t offset = group.first * sizeof(Matrix4x4) + column * 4 * sizeof(float);
         glEnableVertexAttribArray(kModel + column);
         glVertexAttribPointer(kModel + column, 4, GL_FLOAT, GL_FALSE, sizeof(Matrix4x4),
                               reinterpret_cast<const void*>(offset));
         glVertexAttribDivisor(kModel + column, 1);
       }
-      glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, draw.instanceCount);
+      glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, group.count);
       for (GLuint column = 0; column < 4; ++column) {
         glVertexAttribDivisor(kModel + column, 0);
         glDisableVertexAttribArray(kModel + column);
       }
       ++stats.drawCalls;
       ++stats.instancedDrawCalls;
-      stats.instances += static_cast<std::size_t>(draw.instanceCount);
-      stats.triangles += static_cast<std::size_t>(gpu.indexCount / 3) * static_cast<std::size_t>(draw.instanceCount);
+      stats.instances += static_cast<std::size_t>(group.count);
+      stats.triangles += static_cast<std::size_t>(gpu.indexCount / 3) * static_cast<std::size_t>(group.count);
     }
     glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
   }
 
   //---------------------------------------------------------------------------
@@ -950,7 +1072,6 @@ void FrameRenderer::Draw(const InstancedDrawList& draws) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   m.scene.Gather();
-  if (!m.scene.cameras.empty()) m.UploadInstances(draws);
   for (const Camera* camera : m.scene.cameras) m.DrawCamera(*camera, draws, stats_);
   m.DrawUi(width, height, stats_);
 

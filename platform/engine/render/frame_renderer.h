@@ -5,7 +5,8 @@
 //      equals): it clears as its clear flags say, then draws the enabled MeshRenderers (with
 //      their MeshFilter's mesh) and SkinnedMeshRenderers (their mesh at its blend-shape
 //      weights) on active objects, each with its first material, and the instanced draws the
-//      frame recorded (engine::Graphics), each group as one instanced draw call;
+//      frame recorded (engine::Graphics), each group with instances in view as one instanced
+//      draw call of those instances (instances wholly outside the view are left out);
 //   2. the UI over it in screen space (world (0, 0) is the bottom-left corner, one unit one
 //      pixel): images (their sprite, or a plain rectangle, tinted by their colour), texts
 //      (FreeType, centred in their rectangle), sliders that have a rectangle (track, fill and
@@ -16,8 +17,10 @@
 // Materials show their main texture times their colour; a texture is uploaded when it is
 // first drawn and again whenever its content version changes (a render target that texture
 // generation recomposed), never otherwise. Lit materials (every shader whose name does not
-// start with "Unlit") are shaded with the ambient light and up to kMaxLights lights; meshes
-// are drawn from both sides. The frame's size is engine::Screen's when the frame starts.
+// start with "Unlit") are shaded per vertex with the ambient light and up to kMaxLights
+// lights. A closed mesh (every edge shared by two triangles running it both ways) shows only
+// its outside; any other mesh is drawn from both sides, each side lit as it faces. The
+// frame's size is engine::Screen's when the frame starts.
 //
 // Rendering is optional: Create() gives null with the reason when there is no OpenGL
 // context, and nothing else in the engine depends on this class. Hook it into the frame

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,73 @@ TEST_F(FrameRendererTest, EachRecordedGroupIsOneInstancedDrawAtItsMatrices) {
   Tick();
   renderer().RenderNow();
   EXPECT_EQ(renderer().stats().instancedDrawCalls, 2);
+}
+
+// A closed cube from -s to s, its faces wound so that (b - a) x (c - a) points out, or in when
+// `inward`.
+std::shared_ptr<Mesh> Cube(float s, bool inward = false) {
+  auto mesh = std::make_shared<Mesh>("Cube");
+  mesh->SetVertices({{-s, -s, -s}, {s, -s, -s}, {s, s, -s}, {-s, s, -s}, {-s, -s, s}, {s, -s, s}, {s, s, s}, {-s, s, s}});
+  std::vector<int> t = {0, 3, 2, 0, 2, 1, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                        3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+  if (inward)
+    for (std::size_t i = 0; i < t.size(); i += 3) std::swap(t[i + 1], t[i + 2]);
+  mesh->SetTriangles(t);
+  return mesh;
+}
+
+// Draws a lit cube group every frame: in front of the camera, lit from the camera's side
+// (its near face bright), and a second instance far outside the view.
+class Boxes : public Cloneable<Boxes, Behaviour> {
+ public:
+  std::shared_ptr<Mesh> mesh;
+  Vector3 scale{1, 1, 1};
+  std::shared_ptr<Material> white = Plain({1, 1, 1, 1}, "Standard");
+
+ protected:
+  void Update() override {
+    const Matrix4x4 at[] = {Matrix4x4::TRS({0, 0, 1}, Quaternion::identity(), scale),
+                            Matrix4x4::Translate({50, 0, 1})};
+    Graphics::DrawMeshInstanced(mesh, 0, white, at);
+  }
+};
+
+TEST_F(FrameRendererTest, ClosedMeshesShowTheirOutsideAndInstancesOutOfViewAreNotDrawn) {
+  AddCamera();
+  GameObject::Create("Sun")->AddComponent<Light>()->intensity = 0.5f;  // along +z, onto the near faces
+  auto* boxes = GameObject::Create("Boxes")->AddComponent<Boxes>();
+  // The near face as an outward-wound cube shows it: lit from the front, brighter than the
+  // ambient light alone.
+  boxes->mesh = Cube(1);
+  boxes->scale = {0.5f, 0.5f, 0.5f};
+  Tick();
+  const Color32 lit = renderer().RenderNow().GetPixel(32, 32);
+  EXPECT_GT(lit.r, 0.38 * 255 + 40);
+  struct Case {
+    const char* what;
+    bool inward;
+    Vector3 scale;
+  };
+  const Case cases[] = {
+      {"wound outwards", false, {0.5f, 0.5f, 0.5f}},
+      {"wound inwards", true, {0.5f, 0.5f, 0.5f}},
+      {"mirrored by its placement", false, {-0.5f, 0.5f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes->mesh = Cube(1, c.inward);
+    boxes->scale = c.scale;
+    Tick();
+    const Texture2D& frame = renderer().RenderNow();
+    EXPECT_TRUE(PixelNear(frame, 32, 32, lit)) << "the near face, lit from the front, whatever the winding";
+    // Near the near face's edge: the far face, seen through a culled near one, would end
+    // sooner (it is further away), and the inside of a side wall would be unlit there.
+    EXPECT_GT(frame.GetPixel(41, 32).r, 0.38 * 255 + 40) << "the near face reaches here";
+    EXPECT_TRUE(PixelNear(frame, Pixel(0.9f), Pixel(0.0f), kBackground));
+    EXPECT_EQ(renderer().stats().instancedDrawCalls, 1);
+    EXPECT_EQ(renderer().stats().instances, 1u) << "the instance out of view is left out";
+    EXPECT_EQ(Graphics::LastFrameDraws().instanceCount(), 2u);
+  }
 }
 
 TEST_F(FrameRendererTest, BlendShapeWeightsMoveTheDrawnShape) {
