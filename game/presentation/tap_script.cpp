@@ -15,6 +15,7 @@
 #include "game/presentation/so_button_extension.h"
 #include "game/presentation/tab_group.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/message_delivery.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui/event_system.h"
 #include "platform/engine/ui/rect_transform.h"
@@ -141,7 +142,7 @@ std::vector<TapScript::Step> TapScript::Parse(std::string_view text, std::vector
     Step step{number, words[0], {words.begin() + 1, words.end()}};
     static const std::map<std::string, std::size_t> kArity = {
         {"tab", 1},  {"tap", 1},    {"gender", 1}, {"hover", 1},  {"at", 2},
-        {"wait", 1}, {"unlock", 1}, {"slider", 2}, {"screen", 0}, {"shot", 1}};
+        {"wait", 1}, {"unlock", 1}, {"slider", 2}, {"screen", 0}, {"shot", 1}, {"message", 2}};
     auto arity = kArity.find(step.command);
     if (arity == kArity.end()) {
       errors.push_back("line " + std::to_string(number) + ": unknown command '" + Printable(step.command) + "'");
@@ -500,6 +501,18 @@ bool TapScript::Execute(const Step& step) {
   }
   if (step.command == "screen") {
     PrintScreen();
+    return true;
+  }
+  if (step.command == "message") {
+    engine::GameObject* target = engine::GameObject::Find(arg);
+    if (target == nullptr) {
+      out_ << "  no object " << Printable(arg) << " in the loaded scenes\n";
+      return false;
+    }
+    if (!engine::SendMessage(*target, step.args[1], "")) {
+      out_ << "  " << arg << " has no handler for " << Printable(step.args[1]) << "\n";
+      return false;
+    }
     return true;
   }
   if (step.command == "shot") {

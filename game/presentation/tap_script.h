@@ -13,6 +13,8 @@
 //   slider NAME V   set the physique slider NAME ("Strong", "Fat") to V, as a drag would
 //   screen          print the page in view: its lists' buttons in display order, each with
 //                   what it shows (hidden, selected, locked, padlock), and the sliders' values
+//   message OBJECT METHOD  send the message METHOD to the object OBJECT, as the game's flow
+//                   does (a crowd's "Cheering", say); the object must handle it
 //   shot NAME       write the current frame as a picture named NAME (letters, digits, '-',
 //                   '_' and '.'), through the shot handler the host gives (SetShotHandler)
 // Taps go through the event system at the centre of the target's rectangle. What cannot be

@@ -19,6 +19,8 @@
 #include "game/presentation/tap_script.h"
 #include "platform/engine/assets/scene_files.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/graphics/skinned_mesh_renderer.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/scene_manager.h"
@@ -161,6 +163,8 @@ TEST_F(ShippedScreenTest, TapsThatCannotBeCarriedOutEachSayWhy) {
       {"slider Thin 5", "  no slider Thin\n"},
       {"tab Nowhere", "  no tab Nowhere\n"},
       {"gender Other", "  no gender button Other\n"},
+      {"message Nobody Cheering", "  no object Nobody in the loaded scenes\n"},
+      {"message Fighter Cheering", "  Fighter has no handler for Cheering\n"},
   };
   std::string script = "tab Hair\n";
   for (const Case& c : cases) script += std::string(c.command) + "\n";
@@ -177,6 +181,22 @@ TEST_F(ShippedScreenTest, TapsThatCannotBeCarriedOutEachSayWhy) {
   EXPECT_TRUE(CustomizableItemsManager::Instance()->IsItemLocked(
       CustomizableItemsManager::Instance()->GetAllItems()[0]->dependency))
       << "nothing was unlocked by a refused unlock";
+}
+
+// Counts the messages it is sent.
+class Listener : public engine::Cloneable<Listener, engine::Behaviour> {
+ public:
+  Listener() { RegisterMessageHandler("Cheering", &Listener::Cheer); }
+  void Cheer(const std::string&) { ++cheers; }
+  int cheers = 0;
+};
+
+TEST_F(ShippedScreenTest, AMessageReachesTheObjectItNames) {
+  auto* listener = engine::GameObject::Create("Stands")->AddComponent<Listener>();
+  int failed = -1;
+  const std::string out = Run("message Stands Cheering\n", &failed);
+  EXPECT_EQ(failed, 0) << out;
+  EXPECT_EQ(listener->cheers, 1);
 }
 
 TEST_F(ShippedScreenTest, TheScreenCommandListsThePageInViewAndSlidersDriveThePhysique) {
