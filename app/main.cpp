@@ -37,6 +37,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/graphics/graphics.h"
 #include "platform/engine/render/frame_renderer.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
@@ -286,6 +287,8 @@ int Run(const HostOptions& options) {
   PrintFramework();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
+  const engine::InstancedDrawList& draws = engine::Graphics::LastFrameDraws();
+  std::printf("instanced draws: %d in the last frame, %zu instances\n", draws.drawCount(), draws.instanceCount());
   std::printf("active scene: '%s' with %d root objects; persistent scene: %d root objects\n", scene.name().c_str(),
               scene.rootCount(), engine::SceneManager::GetPersistentScene().rootCount());
   if (engine::render::FrameRenderer* r = shots.renderer(); r != nullptr && r->frame() != nullptr) {
