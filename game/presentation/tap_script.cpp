@@ -232,7 +232,9 @@ std::string TapScript::DemoScript() {
          "tap HairMohawk\n"
          "hover -\n"
          "screen\n"
-         "shot after-tour\n";
+         "shot after-tour\n"
+         "message Crowd Cheering\n"
+         "shot crowd-cheering\n";
 }
 
 TapScript::TapScript(Tick tick, std::ostream& out, double frameSeconds)

@@ -56,8 +56,9 @@ class TapScript {
 
   // The steps of a script; a malformed line is added to `errors` ("line N: ...") and skipped.
   static std::vector<Step> Parse(std::string_view text, std::vector<std::string>& errors);
-  // A tour of the screen: tabs, items and colours, a gender switch and back, a locked item,
-  // an unlock.
+  // A tour of the screen: tabs, items and colours, tattoos, the physique sliders, a gender
+  // switch and back, a locked item, an unlock, and the crowd cheering; pictures before the
+  // tour, after it and of the cheer.
   static std::string DemoScript();
 
   TapScript(Tick tick, std::ostream& out, double frameSeconds = 1.0 / 60.0);

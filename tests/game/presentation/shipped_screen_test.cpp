@@ -143,7 +143,7 @@ TEST_F(ShippedScreenTest, TheDemoRunsThroughWithoutAMissedTap) {
   EXPECT_NE(out.find("message hidden"), std::string::npos) << out;
   EXPECT_NE(out.find("Strong: 0 -> 70"), std::string::npos) << out;
   EXPECT_NE(out.find("shot: shots/after-tour.png"), std::string::npos) << out;
-  EXPECT_EQ(shots, (Names{"before-tour", "after-tour"}));
+  EXPECT_EQ(shots, (Names{"before-tour", "after-tour", "crowd-cheering"}));
   EXPECT_TRUE(reported.empty()) << reported.front();
 }
 
