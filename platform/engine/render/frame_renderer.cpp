@@ -5,6 +5,7 @@
 //   [SECTION] textures on the GPU
 //   [SECTION] meshes on the GPU
 //   [SECTION] what a frame shows
+//   [SECTION] the renderer's state
 //   [SECTION] the 3D pass
 //   [SECTION] the UI pass
 //   [SECTION] the frame

@@ -86,7 +86,8 @@ class FrameRenderer {
   // recorded.
   void RenderInFrame();
   // An engine render step that draws the frames for which `when(frame)` holds (every frame
-  // when empty) and then calls `drawn` with the frame number, when given.
+  // when empty) and then calls `drawn` with the frame number, when given. The step refers to
+  // this renderer: clear it (Engine::SetRenderStep({})) before the renderer goes.
   std::function<void()> Step(std::function<bool(int frame)> when = {}, std::function<void(int frame)> drawn = {});
 
   // The last picture drawn; empty (0 x 0 is not a texture: null) before the first.
