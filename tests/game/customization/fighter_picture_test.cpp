@@ -14,6 +14,7 @@
 #include "platform/engine/assets/scene_files.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/graphics/camera.h"
+#include "platform/engine/graphics/graphics.h"
 #include "platform/engine/render/frame_renderer.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/screen.h"
@@ -170,6 +171,31 @@ TEST_F(FighterPictureTest, TheStrongSliderWidensTheArmsInThePicture) {
   EXPECT_GE(strongRight, restRight + 3) << "so does the left one";
   // Where the arms were, something is still drawn: they grew, they did not move away.
   EXPECT_GT(Distance(strongFrame.GetPixel(restLeft + 1, row), room.GetPixel(restLeft + 1, row)), 20);
+}
+
+TEST_F(FighterPictureTest, TheShippedCrowdIsDrawnAsOneInstancedDrawPerGroup) {
+  ASSERT_NE(renderer, nullptr);
+  engine->SetRenderStep(renderer->Step());
+  engine->Tick(1.0 / 60);
+  const engine::InstancedDrawList& recorded = engine::Graphics::LastFrameDraws();
+  ASSERT_GT(recorded.drawCount(), 1) << "the scene's grandstand records its groups";
+  const engine::render::FrameStats stats = renderer->stats();
+  EXPECT_EQ(stats.instancedDrawCalls, recorded.drawCount());
+  EXPECT_GT(stats.instances, recorded.instanceCount() / 4) << "most of the crowd is in view";
+  EXPECT_LE(stats.instances, recorded.instanceCount());
+  const Frame withCrowd{renderer->frame()->GetPixels32()};
+
+  // Without the crowd's objects the stands are empty: the sky behind the fighter changes.
+  for (const char* name : {"Grandstand", "Crowd"})
+    if (GameObject* root = GameObject::Find(name)) root->SetActive(false);
+  engine->Tick(1.0 / 60);
+  engine->SetRenderStep({});
+  EXPECT_EQ(renderer->stats().instancedDrawCalls, 0);
+  const Frame empty{renderer->frame()->GetPixels32()};
+  int changed = 0;
+  for (int y = kHeight / 2; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) changed += Distance(withCrowd.GetPixel(x, y), empty.GetPixel(x, y)) > 20 ? 1 : 0;
+  EXPECT_GT(changed, kWidth * kHeight / 10) << "the crowd fills much of the upper half of the picture";
 }
 
 }  // namespace
