@@ -22,6 +22,7 @@
 #include "base/event.h"
 #include "base/register_types.h"
 #include "framework/adapters/register_types.h"
+#include "framework/assets/register_types.h"
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
 #include "framework/core/services/core.h"
@@ -42,6 +43,9 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
+#include "sdk/apps_flyer_provider.h"
+#include "sdk/velkor.h"
+#include "sdk/velkor_core_modules.h"
 
 namespace {
 
@@ -61,6 +65,7 @@ struct HostOptions {
   std::string shot;       // write the last frame there
   std::string shots;      // where named shots and every N-th frame go; empty: DATA/shots
   long long every = 0;    // with shots: every N-th frame; 0: none
+  std::string conversion = "organic";  // what the attribution SDK answers
 };
 
 // The largest screen side the host draws: a frame of 8192 x 8192 is already 256 MiB.
@@ -150,6 +155,47 @@ void PrintFramework() {
   }
 }
 
+// How far the SDK's provider gate came, and what holds it.
+void PrintSdk() {
+  Velkor* facade = Velkor::Existing();
+  if (facade == nullptr) {
+    std::printf("sdk: not started\n");
+    return;
+  }
+  std::printf("sdk: Velkor %s, local configuration '%s': %zu keys, %s session\n", VelkorVersion::Version,
+              Velkor::ConfigurationResource, facade->Configuration().size(),
+              facade->IsFirstSession() ? "first" : "later");
+  const Velkor::GateProgress gate = facade->Progress();
+  std::string line = "sdk gate: ";
+  auto held = [&](const char* stage) { line += std::string(stage) + " held (" + gate.heldBy + ")"; };
+  if (!gate.consentAnswered) {
+    held("consent");
+  } else if (!gate.attributionStarted) {
+    line += "consent answered -> ";
+    held("attribution");
+  } else {
+    line += "consent answered -> attribution started -> social SDK ";
+    line += gate.socialSdkInitialized ? "initialised" : gate.socialSdkRequested ? "initialising" : "not requested";
+    line += " -> ";
+    if (gate.mediationStarted)
+      line += "mediation started";
+    else
+      held("mediation");
+  }
+  std::printf("%s\n", line.c_str());
+  if (AppsFlyerProvider* attribution = facade->AppsFlyer()) {
+    std::string outcome = "not known yet";
+    if (attribution->HasConversionData()) {
+      outcome = "failed or timed out";
+      if (const auto& data = attribution->ConversionData()) {
+        auto status = data->find("af_status");
+        outcome = status == data->end() ? "without a status" : vendor::CallbackValueText(status->second);
+      }
+    }
+    std::printf("sdk attribution: conversion data %s\n", outcome.c_str());
+  }
+}
+
 int Run(const HostOptions& options) {
   // Everything the run needs from outside is checked before anything starts, so that a run
   // that cannot do what was asked says why and ends at once, with status 2.
@@ -216,6 +262,10 @@ int Run(const HostOptions& options) {
       return 2;
     }
   }
+  if (std::string error; !device.SetConversion(options.conversion, error)) {
+    std::fprintf(stderr, "arena: --conversion: %s\n", error.c_str());
+    return 2;
+  }
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
   // game scene, whose load starts the framework.
@@ -224,11 +274,14 @@ int Run(const HostOptions& options) {
   Pellago::RegisterCoreTypes();
   Pellago::RegisterJsonTypes();
   Pellago::Privacy::RegisterPrivacyTypes();
+  Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
   RegisterCustomizationTypes();
   RegisterPresentationTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
+  // The game's start action starts the SDK once the framework is up; the host does it here.
+  base::Subscription sdkStartup = Pellago::Core::InitializationSucceeded.Subscribe([] { Velkor::StartVelkor(); });
 
   // The renderer, unless told not to draw; a machine without an OpenGL context runs the
   // same game without pictures.
@@ -285,6 +338,7 @@ int Run(const HostOptions& options) {
   }
 
   PrintFramework();
+  PrintSdk();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
   const engine::InstancedDrawList& draws = engine::Graphics::LastFrameDraws();
@@ -304,6 +358,7 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
+  Pellago::Core::InitializationSucceeded.Unsubscribe(sdkStartup);
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
@@ -333,7 +388,10 @@ int main(int argc, char** argv) {
       .Text("shots", "DIR", "where the tap script's named shots and --every's frames go (default: DATA/shots)",
             &options.shots)
       .Integer("every", "N", "with --shots: draw every N-th frame and write it as frame-NNNNNN.png", 1, 10'000'000,
-               &options.every);
+               &options.every)
+      .Text("conversion", "KIND",
+            "what the attribution SDK answers for the install: organic (default), non-organic, failure or never",
+            &options.conversion);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);
