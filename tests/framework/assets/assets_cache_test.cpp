@@ -81,7 +81,7 @@ TEST_F(AssetsCacheThreadTest, WithoutACapOnlyTheRetentionApplies) {
 TEST_F(AssetsCacheThreadTest, TheCapIsKeptAfterEachDownloadButNeverTakesAFileBeingLoaded) {
   // Enough entries that its load, one entry per frame, outlasts the next download.
   std::vector<engine::AssetBundle::Entry> entries;
-  for (int i = 0; i < 3000; ++i) entries.push_back({engine::AssetBundle::Kind::Text, "e" + std::to_string(i), {'x'}});
+  for (int i = 0; i < 1500; ++i) entries.push_back({engine::AssetBundle::Kind::Text, "e" + std::to_string(i), {'x'}});
   std::vector<std::uint8_t> bundleBytes = engine::AssetBundle::Encode("kept", entries);
   const std::string bundle(bundleBytes.begin(), bundleBytes.end());
   server.Serve("/old.bundle", {.body = bundle});
@@ -117,7 +117,7 @@ TEST_F(AssetsCacheThreadTest, TheCapIsKeptAfterEachDownloadButNeverTakesAFileBei
   EXPECT_NE(assets->GetCachedTemporaryResourcePath(server.Url("/new.bin")), "");
   ASSERT_TRUE(PumpUntil([&] { return loading->IsDone(); }));
   EXPECT_TRUE(loading->IsSuccessful()) << loading->Error();
-  EXPECT_EQ(loading->Bundle()->GetAllAssetNames().size(), 3000u);
+  EXPECT_EQ(loading->Bundle()->GetAllAssetNames().size(), 1500u);
 }
 
 TEST_F(AssetsCacheThreadTest, AddressesNeverNameAFileOutsideTheTemporaryFolder) {

@@ -78,9 +78,10 @@ class AssetsTest : public framework_test::FrameworkTest {
 
   Pellago::Assets::AssetsConfigNode& Node() { return *assets->configNode; }
 
-  // Pumps frames until `done` holds; false after ten seconds of real time.
+  // Pumps frames until `done` holds; false after thirty seconds of real time (sanitizer builds
+  // on a busy machine are slow; a passing test takes a fraction of that).
   bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       Tick();

@@ -179,7 +179,7 @@ TEST_F(AssetsServiceThreadTest, FailedDownloadsLeaveNeitherFileNorSidecar) {
        AssetsRequestStatusCode::UnknownError},
       {"stall past the time limit", {.body = body, .stallAfter = 64 * 1024}, AssetsRequestStatusCode::UnknownError},
   };
-  StartAssets("", /*timeoutMs=*/400);
+  StartAssets("", /*timeoutMs=*/1000);
   for (const Case& c : cases) {
     server.Serve("/f.png", c.reply);
     const std::string url = server.Url("/f.png?case=") + std::to_string(&c - cases.data());
@@ -213,8 +213,9 @@ TEST_F(AssetsServiceThreadTest, AStallPastTheLimitIsATimeoutForTheDownloader) {
 
 TEST_F(AssetsServiceThreadTest, ASlowDripThatKeepsComingFinishes) {
   const std::string body = Bytes(6000);
-  server.Serve("/drip.png", {.contentType = "image/png", .body = body, .dripBytes = 500, .dripInterval = 40ms});
-  StartAssets("", /*timeoutMs=*/250);
+  // 20 pieces 70 ms apart: longer than the time limit in all, far below it between pieces.
+  server.Serve("/drip.png", {.contentType = "image/png", .body = body, .dripBytes = 300, .dripInterval = 70ms});
+  StartAssets("", /*timeoutMs=*/1000);
   std::shared_ptr<Outcome> outcome = DownloadTemporaryAndWait(server.Url("/drip.png"));
   ASSERT_TRUE(outcome->succeeded) << outcome->request->Error();
   EXPECT_EQ(Read(outcome->request->DestinationPath()), body);

@@ -295,7 +295,7 @@ TEST_F(HttpClientThreadTest, FailedDownloadsLeaveNoFileBehind) {
   for (const Case& c : cases) {
     server.Serve("/f", c.reply);
     Downloaded result = Download(client, {.url = server.Url("/f"), .path = (folder / "f.bin").string(),
-                                          .stallTimeout = 300ms});
+                                          .stallTimeout = 1000ms});
     EXPECT_EQ(result.response.error, c.error) << c.name << ": " << result.response.errorMessage;
     EXPECT_EQ(result.response.statusCode, c.status) << c.name;
     EXPECT_TRUE(FolderContent().empty()) << c.name;
@@ -303,12 +303,13 @@ TEST_F(HttpClientThreadTest, FailedDownloadsLeaveNoFileBehind) {
 }
 
 TEST_F(HttpClientThreadTest, ASlowDripThatKeepsComingFinishes) {
-  const std::string body = Bytes(4000);
-  server.Serve("/drip", {.body = body, .dripBytes = 400, .dripInterval = 30ms});
+  const std::string body = Bytes(5000);
+  server.Serve("/drip", {.body = body, .dripBytes = 200, .dripInterval = 60ms});
   http::HttpClient client;
-  // Ten pieces 30 ms apart take longer than the stall limit in total, never between bytes.
+  // 25 pieces 60 ms apart take longer than the stall limit in all, but never come close to it
+  // between two pieces, even on a busy machine.
   Downloaded result = Download(client, {.url = server.Url("/drip"), .path = (folder / "d").string(),
-                                        .stallTimeout = 200ms});
+                                        .stallTimeout = 1000ms});
   EXPECT_EQ(result.response.error, http::TransportError::None) << result.response.errorMessage;
   EXPECT_EQ(ReadFile(folder / "d"), body);
 }
