@@ -81,8 +81,8 @@ std::string ConfigDocument() {
 
 std::size_t Walk(const Pellago::PropertyTree& tree) {
   std::size_t sum = 0;
-  for (const auto& leaf : tree.Properties()) sum += leaf.key.size() + leaf.property->Value().size();
-  for (const auto& child : tree.PropertyTrees()) sum += child.key.size() + Walk(*child.tree);
+  for (const auto& leaf : tree.Properties()) sum += leaf.Key().size() + leaf.Value().size();
+  for (const auto& child : tree.PropertyTrees()) sum += child.Key().size() + Walk(child.Node());
   return sum;
 }
 

@@ -11,7 +11,6 @@
 #include "framework/core/json/invalid_json_format_exception.h"
 #include "framework/core/json/json_limits.h"
 #include "framework/logging/log.h"
-#include "framework/core/json/json_property.h"
 #include "framework/core/json/json_serializer.h"
 #include "framework/core/json/json_tree_writer.h"
 #include "framework/core/json/json_utility.h"
@@ -38,14 +37,13 @@ bool IsDecimalInteger(std::string_view text) {
 // Whether a leaf sets a value of `type` empty: a parsed null, or the text "null". Only a
 // parsed *string* "null" read into a text stays the text, so that a string holding "null"
 // reads back as written.
-bool IsNullLeaf(const PropertyTree::PropertyPtr& property, const base::TypeDesc& type) {
-  if (!property) return true;
-  const auto* json = dynamic_cast<const JsonProperty*>(property.get());
-  if (json != nullptr && json->ObjectType() == JsonObjectType::Null) return true;
-  if (property->Value() != "null") return false;
+bool IsNullLeaf(const PropertyTree::LeafView& leaf, const base::TypeDesc& type) {
+  const bool parsed = !leaf.IsPlain();
+  if (parsed && leaf.ObjectType() == JsonObjectType::Null) return true;
+  if (leaf.Value() != "null") return false;
   const bool text = type.kind == TypeKind::String ||
                     (type.kind == TypeKind::Nullable && type.element->kind == TypeKind::String);
-  return !(text && json != nullptr && json->ObjectType() == JsonObjectType::String);
+  return !(text && parsed && leaf.ObjectType() == JsonObjectType::String);
 }
 
 // Sets a value to its empty state: zero, false, empty text, no object, no elements.
@@ -89,17 +87,22 @@ std::vector<std::size_t> ElementSlots(const PropertyTree& tree, std::size_t coun
   std::vector<std::size_t> slots;
   slots.reserve(count);
   std::vector<bool> taken(count, false);
-  auto place = [&](const std::string& key) {
+  auto place = [&](std::optional<std::uint32_t> index, std::string_view key) {
     std::size_t slot = 0;
-    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), slot);
-    if (ec != std::errc() || end != key.data() + key.size() || key.empty() || slot >= count || taken[slot]) return false;
+    if (index) {
+      slot = *index;
+    } else {
+      const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), slot);
+      if (ec != std::errc() || end != key.data() + key.size() || key.empty()) return false;
+    }
+    if (slot >= count || taken[slot]) return false;
     taken[slot] = true;
     slots.push_back(slot);
     return true;
   };
   bool byIndex = tree.HasSequentialLayout();
-  for (const auto& leaf : tree.Properties()) byIndex = byIndex && place(leaf.key);
-  for (const auto& child : tree.PropertyTrees()) byIndex = byIndex && place(child.key);
+  for (const PropertyTree::LeafView leaf : tree.Properties()) byIndex = byIndex && place(leaf.Index(), leaf.Key());
+  for (const PropertyTree::ChildView child : tree.PropertyTrees()) byIndex = byIndex && place(child.Index(), child.Key());
   if (!byIndex) {
     slots.clear();
     for (std::size_t i = 0; i < count; ++i) slots.push_back(i);
@@ -177,34 +180,25 @@ class Reader {
         // apart. A tree built by code with other keys is read leaves first, then child trees.
         const std::vector<std::size_t> slots = ElementSlots(*tree, count);
         std::size_t index = 0;
-        for (const auto& leaf : tree->Properties()) {
+        for (const PropertyTree::LeafView leaf : tree->Properties()) {
           const std::size_t slot = slots[index++];
-          SetFromLeaf(type.list->element(value, slot), *type.element, leaf.property, base::Format("array[{0}]", slot));
+          SetFromLeaf(type.list->element(value, slot), *type.element, leaf, base::Format("array[{0}]", slot));
         }
-        for (const auto& child : tree->PropertyTrees()) {
+        for (const PropertyTree::ChildView child : tree->PropertyTrees()) {
           void* target = type.list->element(value, slots[index++]);
-          if (child.tree) {
-            ReadTree(target, *type.element, child.tree, name, depth + 1);
-          } else {
-            SetEmpty(target, *type.element);
-          }
+          ReadTree(target, *type.element, child.Tree(), name, depth + 1);
         }
         return;
       }
       case TypeKind::Dictionary: {
         type.dictionary->clear(value);
-        for (const auto& leaf : tree->Properties()) {
-          void* entry = Entry(value, type, leaf.key);
-          if (entry != nullptr) SetFromLeaf(entry, *type.element, leaf.property, leaf.key);
+        for (const PropertyTree::LeafView leaf : tree->Properties()) {
+          void* entry = Entry(value, type, leaf.Key());
+          if (entry != nullptr) SetFromLeaf(entry, *type.element, leaf, leaf.Key());
         }
-        for (const auto& child : tree->PropertyTrees()) {
-          void* entry = Entry(value, type, child.key);
-          if (entry == nullptr) continue;
-          if (child.tree) {
-            ReadTree(entry, *type.element, child.tree, child.key, depth + 1);
-          } else {
-            SetEmpty(entry, *type.element);
-          }
+        for (const PropertyTree::ChildView child : tree->PropertyTrees()) {
+          void* entry = Entry(value, type, child.Key());
+          if (entry != nullptr) ReadTree(entry, *type.element, child.Tree(), child.Key(), depth + 1);
         }
         return;
       }
@@ -215,13 +209,12 @@ class Reader {
   }
 
   // Sets the value at `value` from a leaf's text.
-  void SetFromLeaf(void* value, const base::TypeDesc& type, const PropertyTree::PropertyPtr& property,
-                   std::string_view name) {
-    if (IsNullLeaf(property, type)) {
+  void SetFromLeaf(void* value, const base::TypeDesc& type, const PropertyTree::LeafView& leaf, std::string_view name) {
+    if (IsNullLeaf(leaf, type)) {
       SetEmpty(value, type);
       return;
     }
-    const std::string& text = property->Value();
+    const std::string_view text = leaf.Value();
     if (type.scalar != nullptr) {
       const std::optional<base::Value> parsed = JsonDeserializer::TryParseValueType(type, text, name);
       if (parsed && !type.scalar->set(value, *parsed)) LogParseFailure(name, text);
@@ -246,18 +239,13 @@ class Reader {
       static_cast<ICustomJsonSerialization*>(classInfo.CastTo(object.object, *customClass_))->Deserialize(tree);
     } else {
       const DeserializationArgs::ClassFields& fields = args_.FieldsOf(classInfo);
-      for (const auto& leaf : tree->Properties()) {
-        const base::FieldInfo* field = Lookup(fields, leaf.key);
-        if (field != nullptr) SetFromLeaf(field->Address(object.object), *field->type, leaf.property, field->name);
+      for (const PropertyTree::LeafView leaf : tree->Properties()) {
+        const base::FieldInfo* field = Lookup(fields, leaf.Key());
+        if (field != nullptr) SetFromLeaf(field->Address(object.object), *field->type, leaf, field->name);
       }
-      for (const auto& child : tree->PropertyTrees()) {
-        const base::FieldInfo* field = Lookup(fields, child.key);
-        if (field == nullptr) continue;
-        if (child.tree) {
-          ReadTree(field->Address(object.object), *field->type, child.tree, field->name, depth + 1);
-        } else {
-          SetEmpty(field->Address(object.object), *field->type);
-        }
+      for (const PropertyTree::ChildView child : tree->PropertyTrees()) {
+        const base::FieldInfo* field = Lookup(fields, child.Key());
+        if (field != nullptr) ReadTree(field->Address(object.object), *field->type, child.Tree(), field->name, depth + 1);
       }
     }
     if (callbackClass_ != nullptr && classInfo.IsAssignableTo(*callbackClass_)) {
@@ -282,9 +270,9 @@ class Reader {
   // The class named by the tree's "core_InstanceType" leaf, when it names a known one.
   static const base::ClassInfo* InstanceType(const PropertyTree& tree) {
     if (!tree.ContainsPropertyKey(JsonSerializer::EncodedTypeKey)) return nullptr;
-    const PropertyTree::PropertyPtr leaf = tree.GetProperty(JsonSerializer::EncodedTypeKey);
-    if (!leaf || leaf->Value().empty()) return nullptr;
-    return FindEncodedType(leaf->Value());
+    const std::optional<std::string_view> name = tree.GetPropertyText(JsonSerializer::EncodedTypeKey);
+    if (!name || name->empty()) return nullptr;
+    return FindEncodedType(*name);
   }
 
   static std::string TreeText(const PropertyTree& tree) {

@@ -42,7 +42,7 @@ TEST_F(JsonParserTest, ObjectMembersBecomeTypedLeavesAndChildTreesInTextOrder) {
   EXPECT_FALSE(tree->HasSequentialLayout());
   ASSERT_EQ(tree->PropertyCount(), 5u);
   const char* keys[] = {"s", "n", "t", "f", "z"};
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(tree->Properties()[i].key, keys[i]);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(tree->Properties()[i].Key(), keys[i]);
   EXPECT_EQ(Leaf(*tree, "s").Value(), "x\"y");
   EXPECT_EQ(Leaf(*tree, "s").ObjectType(), JsonObjectType::String);
   EXPECT_TRUE(Leaf(*tree, "s").EnquoteValue());
@@ -54,9 +54,9 @@ TEST_F(JsonParserTest, ObjectMembersBecomeTypedLeavesAndChildTreesInTextOrder) {
   EXPECT_EQ(Leaf(*tree, "z").ObjectType(), JsonObjectType::Null);
 
   ASSERT_EQ(tree->PropertyTreeCount(), 3u);
-  EXPECT_EQ(tree->PropertyTrees()[0].key, "o");
-  EXPECT_EQ(tree->PropertyTrees()[1].key, "a");
-  EXPECT_EQ(tree->PropertyTrees()[2].key, "e");
+  EXPECT_EQ(tree->PropertyTrees()[0].Key(), "o");
+  EXPECT_EQ(tree->PropertyTrees()[1].Key(), "a");
+  EXPECT_EQ(tree->PropertyTrees()[2].Key(), "e");
   EXPECT_EQ(Leaf(*tree, "o/k").Value(), "1");
   auto array = tree->GetPropertyTree("a");
   ASSERT_TRUE(array);
