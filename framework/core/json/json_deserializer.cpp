@@ -117,9 +117,22 @@ class Reader {
         customClass_(base::TypeRegistry::Instance().FindClass<ICustomJsonSerialization>()),
         callbackClass_(base::TypeRegistry::Instance().FindClass<IDeserializationCallback>()) {}
 
-  // A new object of `type`, or of the class the tree names.
-  base::SharedObject ReadNew(const base::ClassInfo& type, const PropertyTree::TreePtr& tree, int depth) {
+  // A new object of `type`, or of the class the tree names when that is a `type`. A named
+  // class that is not one is the document's fault: at the top it fails the read, below it
+  // the member is skipped with the parse error, and nothing is made of it either way.
+  base::SharedObject ReadNew(const base::ClassInfo& type, const PropertyTree::TreePtr& tree, int depth,
+                             std::string_view name, bool topLevel) {
     const base::ClassInfo* actual = InstanceType(*tree);
+    if (actual != nullptr && actual != &type && !actual->IsAssignableTo(type)) {
+      if (!topLevel) {
+        LogParseFailure(name, actual->FullName());
+        return {};
+      }
+      const std::string message =
+          base::Format("The encoded type {0} is not a {1}", actual->FullName(), type.FullName());
+      Log::Error(message);
+      throw InvalidJsonFormatException(message);
+    }
     if (actual == nullptr) actual = &type;
     std::shared_ptr<void> object = actual->CanCreate() ? actual->Create() : nullptr;
     if (!object) {
@@ -148,7 +161,7 @@ class Reader {
           LogParseFailure(name, TreeText(*tree));
           return;
         }
-        base::SharedObject object = ReadNew(*declared, tree, depth);
+        base::SharedObject object = ReadNew(*declared, tree, depth, name, false);
         if (object.object && !type.sharedPtr->set(value, object.object, *object.classInfo)) {
           LogParseFailure(name, object.classInfo->FullName());
         }
@@ -267,12 +280,23 @@ class Reader {
     return entry;
   }
 
-  // The class named by the tree's "core_InstanceType" leaf, when it names a known one.
+  // The class named by the tree's "core_InstanceType" leaf, when it names a known one. A name
+  // no class could have, or one the type lookup refuses, is a bad document.
   static const base::ClassInfo* InstanceType(const PropertyTree& tree) {
     if (!tree.ContainsPropertyKey(JsonSerializer::EncodedTypeKey)) return nullptr;
     const std::optional<std::string_view> name = tree.GetPropertyText(JsonSerializer::EncodedTypeKey);
     if (!name || name->empty()) return nullptr;
-    return FindEncodedType(*name);
+    if (name->size() > Utility::ReflectionUtility::MaxTypeNameLength) {
+      const std::string message = base::Format("The encoded type name is {0} characters long; more than {1} are refused",
+                                               name->size(), Utility::ReflectionUtility::MaxTypeNameLength);
+      Log::Error(message);
+      throw InvalidJsonFormatException(message);
+    }
+    try {
+      return FindEncodedType(*name);
+    } catch (const ArgumentException& e) {
+      throw InvalidJsonFormatException(e.Message(), std::current_exception());
+    }
   }
 
   static std::string TreeText(const PropertyTree& tree) {
@@ -317,7 +341,7 @@ base::SharedObject JsonDeserializer::DeserializeFromPropertyTree(const base::Cla
     Exceptions::Throw(ArgumentNullException("type", "Type cannot be null when deserializing object"));
     return {};
   }
-  return Reader(args).ReadNew(*type, propertyTree, 0);
+  return Reader(args).ReadNew(*type, propertyTree, 0, {}, true);
 }
 
 void JsonDeserializer::DeserializeInto(void* value, const base::TypeDesc& type, const PropertyTree::TreePtr& propertyTree,

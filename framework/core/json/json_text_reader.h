@@ -368,18 +368,42 @@ class JsonTextReader {
                                      "' character, but currently parsing unenquoted value, this is not allowed!");
   }
 
-  [[noreturn]] void FailEscape(const char* at) const {
-    // Name the whole character after the backslash, not just its first byte.
-    std::uint32_t code = static_cast<unsigned char>(*at);
-    std::size_t length = 1;
-    if (code >= 0xC0) {
-      length = code >= 0xF0 ? 4 : code >= 0xE0 ? 3 : 2;
-      if (static_cast<std::size_t>(end_ - at) < length) length = static_cast<std::size_t>(end_ - at);
-      code &= length == 4 ? 0x07u : length == 3 ? 0x0Fu : 0x1Fu;
-      for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(at[i]) & 0x3Fu);
+  // The UTF-8 character at `at`: its code point and length, or nothing when the bytes there
+  // start none (a stray continuation byte, a cut or overlong sequence, a surrogate, a value
+  // past U+10FFFF).
+  std::optional<std::uint32_t> DecodeCharacter(const char* at, std::size_t& length) const {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(at[i]); };
+    const unsigned char lead = byte(0);
+    length = 1;
+    if (lead < 0x80) return lead;
+    std::uint32_t code;
+    std::uint32_t lowest;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, code = lead & 0x1Fu, lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, code = lead & 0x0Fu, lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, code = lead & 0x07u, lowest = 0x10000;
+    } else {
+      return std::nullopt;
     }
+    if (static_cast<std::size_t>(end_ - at) < length) return std::nullopt;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((byte(i) & 0xC0u) != 0x80u) return std::nullopt;
+      code = (code << 6) | (byte(i) & 0x3Fu);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    return code;
+  }
+
+  [[noreturn]] void FailEscape(const char* at) const {
+    // Name the whole character after the backslash, not just its first byte; a byte that
+    // starts no character reads as the replacement character, as a decoder would read it.
+    std::size_t length = 1;
+    const std::optional<std::uint32_t> code = DecodeCharacter(at, length);
+    const std::string character = code ? std::string(at, length) : std::string("\xEF\xBF\xBD");
     throw InvalidJsonFormatException(base::Format("The incoming character '{0}' ({1}) is not a valid escaped character!",
-                                                  std::string(at, length), code));
+                                                  character, code.value_or(0xFFFD)));
   }
 
   [[noreturn]] static void FailUnicode(std::string_view digits) {

@@ -107,6 +107,32 @@ TEST_F(JsonParserTest, InvalidEscapesFail) {
   EXPECT_EQ(ParseError(R"({"a": "\u12)"), "The incoming unicode sequence '0x12' can not be parsed to an integer!");
 }
 
+// After a backslash the message names one character: a whole UTF-8 character, or for a byte
+// that starts none, the replacement character a decoder reads there.
+TEST_F(JsonParserTest, AnInvalidEscapeNamesOneCharacter) {
+  struct Case {
+    std::string after;  // what follows the backslash
+    std::string character;
+    int code;
+  } cases[] = {
+      {"\xF0\x9F\x98\x80 tail", "\U0001F600", 128512},
+      {"\xFF rest of the document", "\uFFFD", 65533},
+      {"\x80 continuation", "\uFFFD", 65533},
+      {"\xC3( not a continuation", "\uFFFD", 65533},
+      {"\xE2\x82 cut short", "\uFFFD", 65533},
+      {"\xED\xA0\x80 a surrogate", "\uFFFD", 65533},
+      {"\xC0\xAF an overlong slash", "\uFFFD", 65533},
+      {"\xF4\x90\x80\x80 past U+10FFFF", "\uFFFD", 65533},
+      {"\xE2\x82", "\uFFFD", 65533},  // the text ends inside the character
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseError("{\"a\": \"x\\" + c.after + "\"}"),
+              "The incoming character '" + c.character + "' (" + std::to_string(c.code) +
+                  ") is not a valid escaped character!")
+        << c.after;
+  }
+}
+
 TEST_F(JsonParserTest, ImproperUnquotedValueIsKeptAsTextAndLogged) {
   auto tree = Json::GetPropertyTreeFromJson(R"({"a": tru , "b": 01, "c": True})");
   ASSERT_TRUE(tree);
@@ -168,6 +194,15 @@ TEST_F(JsonParserTest, RepeatedKeyFailsWithThePropertyTreeMessage) {
             "A property with the same key 'a' already exists in the property tree. Consider using AddOrUpdateProperty "
             "method if you want different behaviour.");
   EXPECT_EQ(ParseError(R"({"a": {}, "a": []})"), "A property tree with the same key 'a' already exists in the property tree.");
+  // A key is one key whatever its values are: the message names what is already there.
+  EXPECT_EQ(ParseError(R"({"a": 1, "a": {}})"),
+            "A property with the same key 'a' already exists in the property tree. Consider using AddOrUpdateProperty "
+            "method if you want different behaviour.");
+  EXPECT_EQ(ParseError(R"({"b": [], "x": 2, "b": "text"})"),
+            "A property tree with the same key 'b' already exists in the property tree.");
+  EXPECT_EQ(ParseError(R"([{"c": 1, "d": {}}, {"c": 1, "c": []}])"),
+            "A property with the same key 'c' already exists in the property tree. Consider using AddOrUpdateProperty "
+            "method if you want different behaviour.");
 }
 
 TEST_F(JsonParserTest, NestingIsLimitedAndDeepDocumentsFailCleanly) {
