@@ -1,0 +1,100 @@
+// The resize must give exactly the pixels pixman gives for the same scaling (textures made
+// before it was ours must not change), for the whole image and for any rectangle alone.
+#include "platform/texproc/bilinear_scale.h"
+
+#include <gtest/gtest.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace texproc::detail {
+namespace {
+
+std::vector<std::uint32_t> Noise(ImageSize size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
+  for (std::uint32_t& p : pixels) p = random();
+  return pixels;
+}
+
+// pixman's bilinear scaling with padded edges, set up the way a pixman user scales an image.
+std::vector<std::uint32_t> PixmanScale(const std::vector<std::uint32_t>& src, ImageSize from, ImageSize to) {
+  std::vector<std::uint32_t> dst(static_cast<std::size_t>(to.width) * to.height);
+  pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8b8g8r8, from.width, from.height,
+                                                    const_cast<std::uint32_t*>(src.data()), from.width * 4);
+  pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8b8g8r8, to.width, to.height, dst.data(), to.width * 4);
+  pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+  pixman_transform_t t;
+  std::memset(&t, 0, sizeof t);
+  t.matrix[0][0] = static_cast<pixman_fixed_t>(std::lround(static_cast<double>(from.width) / to.width * 65536.0));
+  t.matrix[1][1] = static_cast<pixman_fixed_t>(std::lround(static_cast<double>(from.height) / to.height * 65536.0));
+  t.matrix[2][2] = pixman_fixed_1;
+  pixman_image_set_transform(source, &t);
+  pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, to.width, to.height);
+  pixman_image_unref(source);
+  pixman_image_unref(target);
+  return dst;
+}
+
+// The first pixel that differs, as "x,y: ours vs pixman", or "".
+std::string FirstDifference(const std::vector<std::uint32_t>& ours, const std::vector<std::uint32_t>& theirs,
+                            ImageSize size) {
+  for (std::size_t i = 0; i < ours.size(); ++i)
+    if (ours[i] != theirs[i]) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%zu,%zu: %08x vs %08x", i % static_cast<std::size_t>(size.width),
+                    i / static_cast<std::size_t>(size.width), ours[i], theirs[i]);
+      return text;
+    }
+  return "";
+}
+
+TEST(BilinearScalerTest, GivesPixmansPixelsForEveryScale) {
+  const std::pair<ImageSize, ImageSize> cases[] = {
+      {{128, 128}, {1024, 1024}},  // the fighter's base skin
+      {{64, 64}, {1024, 1024}},    {{128, 64}, {1024, 512}}, {{3, 5}, {17, 9}},   {{1, 1}, {7, 7}},
+      {{2, 3}, {3, 2}},            {{256, 256}, {100, 100}},  {{1024, 16}, {333, 77}}, {{1, 100}, {100, 1}},
+      {{7, 7}, {8, 8}},            {{513, 257}, {1024, 1023}}, {{100, 100}, {49, 201}},
+  };
+  BilinearScaler scaler;
+  unsigned seed = 1;
+  for (const auto& [from, to] : cases) {
+    SCOPED_TRACE(std::to_string(from.width) + "x" + std::to_string(from.height) + " to " + std::to_string(to.width) +
+                 "x" + std::to_string(to.height));
+    const std::vector<std::uint32_t> src = Noise(from, seed++);
+    std::vector<std::uint32_t> ours(static_cast<std::size_t>(to.width) * to.height, 0xDEADBEEFu);
+    scaler.Scale(src.data(), from, ours.data(), to, PixelRect{0, 0, to.width, to.height});
+    EXPECT_EQ(FirstDifference(ours, PixmanScale(src, from, to), to), "");
+  }
+}
+
+// A rectangle scaled alone has exactly the pixels it has in the whole result, and nothing
+// outside it is written.
+TEST(BilinearScalerTest, ARectangleAloneMatchesTheWholeResult) {
+  const ImageSize from{128, 128}, to{1024, 1024};
+  const std::vector<std::uint32_t> src = Noise(from, 99);
+  BilinearScaler scaler;
+  std::vector<std::uint32_t> whole(static_cast<std::size_t>(to.width) * to.height);
+  scaler.Scale(src.data(), from, whole.data(), to, PixelRect{0, 0, to.width, to.height});
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    const int x0 = static_cast<int>(random() % 1024), y0 = static_cast<int>(random() % 1024);
+    const PixelRect rect{x0, y0, x0 + 1 + static_cast<int>(random() % static_cast<unsigned>(1024 - x0)),
+                         y0 + 1 + static_cast<int>(random() % static_cast<unsigned>(1024 - y0))};
+    std::vector<std::uint32_t> part(whole.size(), 0x01020304u);
+    scaler.Scale(src.data(), from, part.data(), to, rect);
+    for (int y = 0; y < to.height; ++y)
+      for (int x = 0; x < to.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * to.width + x;
+        const bool inside = x >= rect.x0 && x < rect.x1 && y >= rect.y0 && y < rect.y1;
+        ASSERT_EQ(part[i], inside ? whole[i] : 0x01020304u) << x << "," << y << " round " << round;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace texproc::detail
