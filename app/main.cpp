@@ -19,6 +19,7 @@
 #include "base/event.h"
 #include "base/register_types.h"
 #include "framework/adapters/register_types.h"
+#include "framework/assets/register_types.h"
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
 #include "framework/core/services/core.h"
@@ -34,6 +35,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/graphics/graphics.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
@@ -136,6 +138,7 @@ int Run(const HostOptions& options) {
   Pellago::RegisterCoreTypes();
   Pellago::RegisterJsonTypes();
   Pellago::Privacy::RegisterPrivacyTypes();
+  Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
   RegisterCustomizationTypes();
   RegisterPresentationTypes();
@@ -167,6 +170,8 @@ int Run(const HostOptions& options) {
   PrintFramework();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
+  const engine::InstancedDrawList& draws = engine::Graphics::LastFrameDraws();
+  std::printf("instanced draws: %d in the last frame, %zu instances\n", draws.drawCount(), draws.instanceCount());
   std::printf("active scene: '%s' with %d root objects; persistent scene: %d root objects\n", scene.name().c_str(),
               scene.rootCount(), engine::SceneManager::GetPersistentScene().rootCount());
   std::printf("engine log: %d errors, %d exceptions, %d warnings, %d messages\n", tally.Count(engine::LogType::Error),

@@ -47,12 +47,13 @@ void MainThreadQueue::Post(std::function<void()> work) {
 }
 
 std::size_t MainThreadQueue::Pump() {
+  std::unique_lock lock(mutex_);
+  woken_ = false;
+  // Most frames post nothing; an empty deque still allocates, so an idle pump makes none.
+  if (items_.empty()) return 0;
   std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lock(mutex_);
-    batch.swap(items_);
-    woken_ = false;
-  }
+  batch.swap(items_);
+  lock.unlock();
   std::size_t ran = 0;
   while (!batch.empty()) {
     auto work = std::move(batch.front());

@@ -308,7 +308,10 @@ def main():
          "children": [body]},
         fighter_model.physique_controls(fighter_fields["strongSlider"], fighter_fields["fatSlider"]),
         # The customization screen (tools/make_content_screen.py writes the template).
-        {"template": "UI/CustomizationScreen"}]}
+        {"template": "UI/CustomizationScreen"},
+        # The arena's crowd behind the fighter (tools/make_content_crowd.py writes both).
+        {"template": "Crowd/Grandstand", "name": "Grandstand", "position": [0, 0, 12]},
+        {"template": "Crowd/Crowd", "name": "Crowd", "position": [0, 0, 9]}]}
     write_json(root, "Scenes/Game", scene)
     print(f"wrote {len(catalogue)} items, {len(CURRENCY_PRIZES)} prizes, {len(meshes)} meshes and "
           f"{len(templates)} templates under {os.path.normpath(root)}")

@@ -56,6 +56,12 @@ class NotSupportedException : public Exception {
   using Exception::Exception;
 };
 
+// A key that an operation requires is not in the map it looked in.
+class KeyNotFoundException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // An argument is invalid. what() reads "<message> (Parameter '<name>')" when a parameter
 // name is given; Message() is the message alone.
 class ArgumentException : public Exception {

@@ -258,12 +258,18 @@ const PropertyTree* PropertyTree::Walk(std::string_view path, std::string_view& 
   return node;
 }
 
+// A path resolves only when its last segment names what was asked for; a missing last
+// segment is reported like a missing middle one.
 PropertyTree::PropertyPtr PropertyTree::GetProperty(std::string_view path) const {
   std::string_view key;
   const PropertyTree* node = Walk(path, key);
   if (node == nullptr) return nullptr;
   const std::uint32_t i = node->FindLeaf(key);
-  return i == kNotFound ? nullptr : node->Materialize(i);
+  if (i == kNotFound) {
+    Log::WarningFormat("Requested path {0} cannot be resolved in property tree ", path);
+    return nullptr;
+  }
+  return node->Materialize(i);
 }
 
 std::optional<std::string_view> PropertyTree::GetPropertyText(std::string_view path) const {
@@ -271,7 +277,10 @@ std::optional<std::string_view> PropertyTree::GetPropertyText(std::string_view p
   const PropertyTree* node = Walk(path, key);
   if (node == nullptr) return std::nullopt;
   const std::uint32_t i = node->FindLeaf(key);
-  if (i == kNotFound) return std::nullopt;
+  if (i == kNotFound) {
+    Log::WarningFormat("Requested path {0} cannot be resolved in property tree ", path);
+    return std::nullopt;
+  }
   return LeafView(*node, i).Value();
 }
 
@@ -286,7 +295,11 @@ PropertyTree::TreePtr PropertyTree::GetPropertyTree(std::string_view path) const
   const PropertyTree* node = Walk(path, key);
   if (node == nullptr) return nullptr;
   const std::uint32_t i = node->FindChild(key);
-  return i == kNotFound ? nullptr : node->ShareChild(i);
+  if (i == kNotFound) {
+    Log::WarningFormat("Requested path {0} cannot be resolved in property tree ", path);
+    return nullptr;
+  }
+  return node->ShareChild(i);
 }
 
 // ---- changes ----------------------------------------------------------------------------------

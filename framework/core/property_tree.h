@@ -7,8 +7,9 @@
 // indices "0", "1", ...
 //
 // Lookups (GetProperty, GetPropertyTree) take '/'-separated paths walked through the child
-// nodes; when a step before the last cannot be taken, the path is reported with a warning
-// and nothing is returned. Keys given to the Add operations are taken literally.
+// nodes; when any step, the last included, cannot be taken, the path is reported with a
+// warning and nothing is returned (probe with the Contains operations to ask quietly). Keys
+// given to the Add operations are taken literally.
 //
 // ObjectChanged is raised after the node's own content changes: a leaf or child added,
 // replaced or removed, or the value of one of its leaves changed. It is not raised while

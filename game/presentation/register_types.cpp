@@ -4,15 +4,18 @@
 #include "game/customization/register_types.h"
 #include "game/presentation/customization_panel.h"
 #include "game/presentation/disable_after_time.h"
+#include "game/presentation/grandstand_creator.h"
 #include "game/presentation/inert_components.h"
 #include "game/presentation/info_displayer.h"
 #include "game/presentation/info_message.h"
 #include "game/presentation/panel.h"
 #include "game/presentation/physique_button_extension.h"
+#include "game/presentation/sentiment_handler.h"
 #include "game/presentation/so_button_extension.h"
 #include "game/presentation/tab_group.h"
 #include "game/presentation/ui_animator.h"
 #include "platform/engine/assets/object_fields.h"
+#include "platform/fsm/register_types.h"
 #include "platform/tween/ease.h"
 
 namespace {
@@ -106,13 +109,55 @@ void RegisterScreen(base::TypeRegistry& registry) {
       .Field("tabPages", &TabGroup::tabPages);
 }
 
+void RegisterCrowd(base::TypeRegistry& registry) {
+  registry.Class<Optimization>("Optimization", kModule)
+      .Field("GPUInstancedMaterials", &Optimization::GPUInstancedMaterials)
+      .Field("GPUInstancedMeshes", &Optimization::GPUInstancedMeshes);
+  registry.Class<Geometry>("Geometry", kModule)
+      .Field("beam", &Geometry::beam)
+      .Field("beamSet", &Geometry::beamSet)
+      .Field("plank", &Geometry::plank)
+      .Field("step", &Geometry::step)
+      .Field("seat", &Geometry::seat)
+      .Field("rail", &Geometry::rail)
+      .Field("spectator", &Geometry::spectator);
+  registry.Enum<Distribution>("Distribution", {{"Standard", 0}, {"Easy", 1}, {"Compact", 2}}, false, kModule);
+  registry.Enum<Construction>("Construction", {{"SteelIBeam", 0}, {"Court", 1}}, false, kModule);
+  engine::RegisterComponent<GrandstandCreator>(registry, "GrandstandCreator", kModule)
+      .Field("rows", &GrandstandCreator::rows)
+      .Field("columns", &GrandstandCreator::columns)
+      .Field("height", &GrandstandCreator::height)
+      .Field("distribution", &GrandstandCreator::distribution)
+      .Field("construction", &GrandstandCreator::construction)
+      .Field("beamGO", &GrandstandCreator::beamGO)
+      .Field("beamSetGO", &GrandstandCreator::beamSetGO)
+      .Field("plankGO", &GrandstandCreator::plankGO)
+      .Field("stepGO", &GrandstandCreator::stepGO)
+      .Field("seatGO", &GrandstandCreator::seatGO)
+      .Field("railGO", &GrandstandCreator::railGO)
+      .Field("spectatorGO", &GrandstandCreator::spectatorGO)
+      .Field("seatingCapacity", &GrandstandCreator::seatingCapacity)
+      .Field("flag", &GrandstandCreator::flag)
+      .Field("positionBeforeChanges", &GrandstandCreator::positionBeforeChanges)
+      .Field("rotationBeforeChanges", &GrandstandCreator::rotationBeforeChanges)
+      .Field("geometry", &GrandstandCreator::geometry)
+      .Field("optimization", &GrandstandCreator::optimization);
+  registry.Class<Spectators>("Spectators", kModule)
+      .Field("Spectator", &Spectators::Spectator)
+      .Field("Emotions", &Spectators::Emotions);
+  engine::RegisterComponent<SentimentHandler>(registry, "SentimentHandler", kModule)
+      .Field("spectators", &SentimentHandler::spectators);
+}
+
 }  // namespace
 
 void RegisterPresentationTypes() {
   RegisterCustomizationTypes();
   tween::RegisterTweenTypes();
+  fsm::RegisterFsmTypes();
   base::TypeRegistry& registry = base::TypeRegistry::Instance();
   if (!registry.MarkModuleRegistered("Game.Presentation")) return;
   RegisterAnimation(registry);
   RegisterScreen(registry);
+  RegisterCrowd(registry);
 }

@@ -19,6 +19,7 @@
 
 #include "base/main_thread_queue.h"
 #include "base/unhandled_exception.h"
+#include "platform/engine/asset_bundle.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/assets/assets.h"
@@ -71,6 +72,7 @@ Engine::~Engine() {
   impl_.reset();
   // Loaded content may hold templates and handles of this engine's objects.
   Assets::UnloadAll();
+  AssetBundle::UnloadAllAssetBundles(true);
 }
 
 void Engine::StartServices() {

@@ -25,6 +25,7 @@
 #include "platform/engine/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/graphics/graphics.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/transform.h"
@@ -59,6 +60,12 @@ struct PendingInvoke {
 };
 
 enum class RoutinePhase { AfterUpdate, AfterPump, EndOfFrame };
+
+// The instanced draws of the running frame and of the one before it (graphics.cpp).
+struct FrameDraws {
+  InstancedDrawList current;
+  InstancedDrawList last;
+};
 
 struct EngineImpl {
   EngineImpl(Engine& engine, EngineSettings settings);
@@ -152,6 +159,9 @@ struct EngineImpl {
 
   void AdvanceTime();
   double Realtime() const { return clock->Now() - startClock; }
+
+  // [SECTION] recorded draws
+  FrameDraws draws;
 
   // [SECTION] routines
   std::vector<std::unique_ptr<RoutineRecord>> routines;

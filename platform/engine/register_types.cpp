@@ -5,6 +5,7 @@
 #include "platform/engine/assets/scriptable_object.h"
 #include "platform/engine/graphics/color.h"
 #include "platform/engine/graphics/renderer.h"
+#include "platform/engine/quaternion.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui/register_ui_types.h"
 #include "platform/engine/vector3.h"
@@ -28,6 +29,11 @@ void RegisterEngineTypes() {
       .Field("x", &Vector3::x)
       .Field("y", &Vector3::y)
       .Field("z", &Vector3::z);
+  registry.Class<Quaternion>("Engine.Quaternion", "Engine")
+      .Field("x", &Quaternion::x)
+      .Field("y", &Quaternion::y)
+      .Field("z", &Quaternion::z)
+      .Field("w", &Quaternion::w);
   // A bare ScriptableObject carries nothing worth authoring; data assets are of its
   // derived classes.
   registry.Class<ScriptableObject>("Engine.ScriptableObject", "Engine").Abstract();

@@ -2,6 +2,7 @@
 #include "platform/engine/transform.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -18,7 +19,12 @@ std::vector<Transform*>* EngineImpl::SiblingsOf(Transform& t) {
 }
 
 void EngineImpl::Detach(Transform& t) {
-  if (std::vector<Transform*>* siblings = SiblingsOf(t)) std::erase(*siblings, &t);
+  // Searched from the back: code that empties a large parent removes the last child first,
+  // and then each removal costs nothing.
+  if (std::vector<Transform*>* siblings = SiblingsOf(t)) {
+    const auto found = std::find(siblings->rbegin(), siblings->rend(), &t);
+    if (found != siblings->rend()) siblings->erase(std::next(found).base());
+  }
   t.parent_ = nullptr;
   t.gameObject_->scene_ = nullptr;
 }

@@ -2,8 +2,10 @@
 
 #include "base/register_types.h"
 #include "framework/adapters/register_types.h"
+#include "framework/assets/register_types.h"
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
+#include "framework/crosspromo/register_types.h"
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 
@@ -14,6 +16,8 @@ int main(int argc, char** argv) {
   Pellago::RegisterCoreTypes();
   Pellago::RegisterJsonTypes();
   Pellago::Privacy::RegisterPrivacyTypes();
+  Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
+  Pellago::CrossPromo::RegisterCrossPromoTypes();
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,93 @@
+// AssetRequest, TextureRequest and BundleRequest: the requests the assets service hands out.
+//
+// A request goes Idle -> Downloading (when the file must be fetched) -> Loading -> Idle with
+// IsDone, or Idle -> Loading -> Idle when the file was local, and ends once: Finish raises
+// Finished exactly once, and a request that is done ignores later outcomes (a download that
+// reports after the request was cancelled changes nothing).
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/assets/asset_requests.h"
+#include "framework/assets/assets_status_codes.h"
+
+namespace Pellago::Assets {
+
+class AssetRequest : public virtual IAssetRequest, public std::enable_shared_from_this<AssetRequest> {
+ public:
+  // A request that only downloads (DownloadResource); loads use the subclasses.
+  static std::shared_ptr<AssetRequest> Create() { return std::shared_ptr<AssetRequest>(new AssetRequest()); }
+  ~AssetRequest() override = default;
+
+  std::shared_ptr<IAssetFileDownloadRequest> FileDownloadRequest() const override { return fileDownloadRequest_; }
+  AssetRequestState State() const override { return state_; }
+  bool IsDone() const override { return isDone_; }
+  bool IsSuccessful() const override { return isSuccessful_; }
+  std::string Error() const override { return error_; }
+  int StatusCode() const override { return statusCode_; }
+  float Progress() const override { return progress_; }
+
+  void SetFileDownloadRequest(std::shared_ptr<IAssetFileDownloadRequest> request) {
+    fileDownloadRequest_ = std::move(request);
+  }
+  void SetState(AssetRequestState state) { state_ = state; }
+  void SetError(std::string error) { error_ = std::move(error); }
+  void SetStatusCode(int statusCode) { statusCode_ = statusCode; }
+  void SetStatusCode(AssetsRequestStatusCode statusCode) { statusCode_ = static_cast<int>(statusCode); }
+  // Raises ProgressUpdated (texture and bundle requests).
+  void SetProgress(float progress);
+
+  void Finish(bool success) override;
+  void CancelDownload() override;
+
+ protected:
+  AssetRequest() = default;
+  virtual void OnProgressUpdated() {}
+  virtual void OnFinished() {}
+
+ private:
+  std::shared_ptr<IAssetFileDownloadRequest> fileDownloadRequest_;
+  AssetRequestState state_ = AssetRequestState::Idle;
+  bool isDone_ = false;
+  bool isSuccessful_ = false;
+  std::string error_;
+  int statusCode_ = 0;
+  float progress_ = 0.0f;
+};
+
+class TextureRequest : public AssetRequest, public ITextureRequest {
+ public:
+  static std::shared_ptr<TextureRequest> Create() { return std::shared_ptr<TextureRequest>(new TextureRequest()); }
+
+  std::shared_ptr<engine::Texture2D> LoadedTexture() const override { return loadedTexture_; }
+  void SetLoadedTexture(std::shared_ptr<engine::Texture2D> texture) { loadedTexture_ = std::move(texture); }
+
+ protected:
+  void OnProgressUpdated() override { ProgressUpdated.Raise(*this); }
+  void OnFinished() override { Finished.Raise(*this); }
+
+ private:
+  TextureRequest() = default;
+  std::shared_ptr<engine::Texture2D> loadedTexture_;
+};
+
+class BundleRequest : public AssetRequest, public IBundleRequest {
+ public:
+  static std::shared_ptr<BundleRequest> Create() { return std::shared_ptr<BundleRequest>(new BundleRequest()); }
+
+  std::shared_ptr<engine::AssetBundle> Bundle() const override { return bundle_; }
+  void SetBundle(std::shared_ptr<engine::AssetBundle> bundle) { bundle_ = std::move(bundle); }
+
+ protected:
+  void OnProgressUpdated() override { ProgressUpdated.Raise(*this); }
+  void OnFinished() override { Finished.Raise(*this); }
+
+ private:
+  BundleRequest() = default;
+  std::shared_ptr<engine::AssetBundle> bundle_;
+};
+
+}  // namespace Pellago::Assets
