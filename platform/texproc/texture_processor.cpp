@@ -362,6 +362,22 @@ struct TextureProcessor::Pass {
 
     const engine::Texture& texture = *step.texture;
     const CachedImage& layer = *placement.layer;
+    if (step.wrapMode == WrapMode::Clamp) {
+      // Clamping is pixman's edge padding, which our own sampler does exactly.
+      if (!processor.scaler_) processor.scaler_ = std::make_unique<detail::BilinearScaler>();
+      for (const Piece& row : placement.rows) {
+        for (const Piece& column : placement.columns) {
+          if (placement.onlyInside && !(row.inside && column.inside)) continue;
+          const detail::PixelRect part = Intersect({column.start, row.start, column.end, row.end}, clip);
+          if (part.Empty()) continue;
+          processor.scaler_->Over(layer.Pixels(texture), {layer.width, layer.height},
+                                  detail::BilinearScaler::PieceAxis(column.slope, column.origin, part.x0 - column.start),
+                                  detail::BilinearScaler::PieceAxis(row.slope, row.origin, part.y0 - row.start),
+                                  static_cast<int>(placement.mask), dst, size, part);
+        }
+      }
+      return true;
+    }
     PixmanImage source = WrapBits(layer.Pixels(texture), layer.width, layer.height);
     PixmanImage target = WrapBits(dst, size.width, size.height);
     pixman_image_set_filter(source.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);

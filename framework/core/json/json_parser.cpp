@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "framework/core/exceptions.h"
+#include "framework/core/json/json_limits.h"
 #include "framework/core/json/json_text_reader.h"
 #include "framework/core/property_tree_store.h"
 #include "framework/logging/log.h"
@@ -54,6 +55,10 @@ class TreeSink {
 }  // namespace
 
 PropertyTree::TreePtr JsonParser::ParseJsonToPropertyTree(std::string_view json) {
+  if (json.size() > kJsonMaxTextBytes) {
+    throw InvalidJsonFormatException(base::Format("The JSON text is {0} bytes long; more than {1} are refused",
+                                                  json.size(), kJsonMaxTextBytes));
+  }
   TreeSink sink(json.size());
   detail::JsonTextReader<TreeSink> reader(json, sink);
   if (!reader.Read()) return nullptr;

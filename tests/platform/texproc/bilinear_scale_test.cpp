@@ -96,5 +96,69 @@ TEST(BilinearScalerTest, ARectangleAloneMatchesTheWholeResult) {
   }
 }
 
+// Compositing a clamped layer over an image gives exactly pixman's OVER with padded edges and
+// a solid mask, for any transform of a piece, any opacity and any image below.
+TEST(BilinearScalerTest, CompositingOverGivesPixmansPixels) {
+  std::mt19937 random(31);
+  auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+  BilinearScaler scaler;
+  for (int round = 0; round < 300; ++round) {
+    const ImageSize layerSize{1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 40)};
+    const ImageSize to{1 + static_cast<int>(random() % 90), 1 + static_cast<int>(random() % 90)};
+    // Premultiplied texels: no channel above its alpha, some fully clear, some opaque.
+    std::vector<std::uint32_t> layer(static_cast<std::size_t>(layerSize.width) * layerSize.height);
+    for (std::uint32_t& p : layer) {
+      const unsigned kind = random() % 4;
+      const unsigned a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
+      auto channel = [&] { return a == 0 ? 0u : static_cast<unsigned>(random() % (a + 1)); };
+      p = channel() | channel() << 8 | channel() << 16 | a << 24;
+    }
+    std::vector<std::uint32_t> below(static_cast<std::size_t>(to.width) * to.height);
+    const bool opaqueBelow = random() % 2 == 0;
+    for (std::uint32_t& p : below) {
+      const unsigned a = opaqueBelow ? 255 : static_cast<unsigned>(random() % 256);
+      auto channel = [&] { return a == 0 ? 0u : static_cast<unsigned>(random() % (a + 1)); };
+      p = channel() | channel() << 8 | channel() << 16 | a << 24;
+    }
+    const double slopes[] = {uniform(0.01, 3), -uniform(0.01, 3), 0.0, 0.125, 1.0};
+    const double sx = slopes[random() % 5], sy = slopes[random() % 5];
+    const double ox = uniform(-20, 20), oy = uniform(-20, 20);
+    const int masks[] = {255, 148, 1, 254, static_cast<int>(random() % 256)};
+    const int mask = masks[random() % 5];
+    const int offsetX = static_cast<int>(random() % 7), offsetY = static_cast<int>(random() % 7);
+    const PixelRect area{static_cast<int>(random() % static_cast<unsigned>(to.width)),
+                         static_cast<int>(random() % static_cast<unsigned>(to.height)), to.width, to.height};
+
+    std::vector<std::uint32_t> ours = below;
+    scaler.Over(layer.data(), layerSize, BilinearScaler::PieceAxis(sx, ox, offsetX), BilinearScaler::PieceAxis(sy, oy, offsetY),
+                mask, ours.data(), to, area);
+
+    std::vector<std::uint32_t> theirs = below;
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8b8g8r8, layerSize.width, layerSize.height, layer.data(),
+                                                      layerSize.width * 4);
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8b8g8r8, to.width, to.height, theirs.data(), to.width * 4);
+    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+    pixman_transform_t t;
+    std::memset(&t, 0, sizeof t);
+    t.matrix[0][0] = static_cast<pixman_fixed_t>(std::lround(sx * 65536.0));
+    t.matrix[0][2] = static_cast<pixman_fixed_t>(std::lround(ox * 65536.0));
+    t.matrix[1][1] = static_cast<pixman_fixed_t>(std::lround(sy * 65536.0));
+    t.matrix[1][2] = static_cast<pixman_fixed_t>(std::lround(oy * 65536.0));
+    t.matrix[2][2] = pixman_fixed_1;
+    pixman_image_set_transform(source, &t);
+    pixman_color_t color{0, 0, 0, static_cast<std::uint16_t>(mask * 257)};
+    pixman_image_t* solid = mask < 255 ? pixman_image_create_solid_fill(&color) : nullptr;
+    pixman_image_composite32(PIXMAN_OP_OVER, source, solid, target, offsetX, offsetY, 0, 0, area.x0, area.y0,
+                             area.Width(), area.Height());
+    if (solid != nullptr) pixman_image_unref(solid);
+    pixman_image_unref(source);
+    pixman_image_unref(target);
+    ASSERT_EQ(FirstDifference(ours, theirs, to), "")
+        << "round " << round << ": layer " << layerSize.width << "x" << layerSize.height << " slopes " << sx << ","
+        << sy << " origins " << ox << "," << oy << " mask " << mask;
+  }
+}
+
 }  // namespace
 }  // namespace texproc::detail
