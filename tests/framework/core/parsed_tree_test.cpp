@@ -11,6 +11,7 @@
 #include "framework/core/json/json.h"
 #include "framework/core/json/json_property.h"
 #include "framework/core/property_tree.h"
+#include "json/json_test_support.h"
 #include "log_capture.h"
 
 namespace {
@@ -28,14 +29,7 @@ PropertyTree::TreePtr Parse(std::string_view text) {
 
 std::string Text(const PropertyTree& tree) { return Json::GetJsonFromPropertyTree(tree); }
 
-std::string ParseError(std::string_view text) {
-  try {
-    Json::GetPropertyTreeFromJson(text);
-  } catch (const InvalidJsonFormatException& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using json_test::ParseError;
 
 TEST(ParsedTreeTest, ALeafBecomesOneObjectOnRequestAndItsChangesReachTheTree) {
   auto tree = Parse(R"({"a": "x", "n": 5})");

@@ -18,14 +18,7 @@ using Pellago::PropertyTree;
 
 class JsonParserTest : public json_test::JsonTest {};
 
-std::string ParseError(std::string_view text) {
-  try {
-    Json::GetPropertyTreeFromJson(text);
-  } catch (const InvalidJsonFormatException& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using json_test::ParseError;
 
 const JsonProperty& Leaf(const PropertyTree& tree, std::string_view path) {
   auto property = tree.GetProperty(path);
