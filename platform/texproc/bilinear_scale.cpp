@@ -92,11 +92,13 @@ bool HasAvx2() {
 
 // Target pixels down one column: (top · (128 − f) + bottom · f) >> 14 per channel, packed
 // back into bytes. `top` and `bottom` hold four 16-bit sums per pixel.
-void Down(const std::int16_t* top, const std::int16_t* bottom, int f, std::uint32_t* out, int count) {
+void Down(const std::int16_t* top, const std::int16_t* bottom, int f, std::uint32_t* out, int count, bool wide) {
   const int g = 128 - f;
   int i = 0;
 #if defined(ARENA_TEXPROC_AVX2)
-  if (HasAvx2()) i = DownWide(top, bottom, f, out, count);
+  if (wide && HasAvx2()) i = DownWide(top, bottom, f, out, count);
+#else
+  (void)wide;
 #endif
 #if defined(__SSE2__)
   // Each 32-bit lane pairs a top and a bottom sum; madd weighs and adds them exactly.
@@ -138,11 +140,14 @@ inline int MulUn8(int x, int a) {
 
 // Samples down one column as Down does, then composites each OVER `out` at `mask` / 255:
 // s' = s · mask, out = s' + out · (255 − alpha of s'), per channel, saturating.
-void DownOver(const std::int16_t* top, const std::int16_t* bottom, int f, int mask, std::uint32_t* out, int count) {
+void DownOver(const std::int16_t* top, const std::int16_t* bottom, int f, int mask, std::uint32_t* out, int count,
+              bool wide) {
   const int g = 128 - f;
   int i = 0;
 #if defined(ARENA_TEXPROC_AVX2)
-  if (HasAvx2()) i = DownOverWide(top, bottom, f, mask, out, count);
+  if (wide && HasAvx2()) i = DownOverWide(top, bottom, f, mask, out, count);
+#else
+  (void)wide;
 #endif
 #if defined(__SSE2__)
   const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(f) << 16) | static_cast<unsigned>(g)));
@@ -300,9 +305,9 @@ void BilinearScaler::Run(const std::uint32_t* src, ImageSize from, Axis x, Axis 
     const std::int16_t* lower = rowFor(bottom, top);
     std::uint32_t* out = dst + static_cast<std::size_t>(area.y0 + row) * to.width + area.x0;
     if (mask < 0)
-      Down(upper, lower, f, out, count);
+      Down(upper, lower, f, out, count, wide_);
     else
-      DownOver(upper, lower, f, mask, out, count);
+      DownOver(upper, lower, f, mask, out, count, wide_);
   }
 }
 

@@ -34,6 +34,10 @@ struct PixelRect {
 
 class BilinearScaler {
  public:
+  // With `wideVectors`, the widest vectors the processor has (AVX2 where there is); without,
+  // SSE2 alone. Both give the same pixels.
+  explicit BilinearScaler(bool wideVectors = true) : wide_(wideVectors) {}
+
   // Where along one axis the pixels of an area sample: pixel i of the area at step · i +
   // origin in 16.16 fixed point, the position of the left (lower) texel's centre plus the
   // fraction towards the next.
@@ -82,6 +86,7 @@ class BilinearScaler {
     std::int32_t right;
   };
   std::vector<ColumnRun> runs_;  // neighbouring columns with the same two texels
+  bool wide_;
   std::vector<std::int16_t> rows_[2];  // two source rows interpolated across
   int rowOf_[2] = {-1, -1};
 };

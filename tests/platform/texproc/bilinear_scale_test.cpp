@@ -53,14 +53,17 @@ std::string FirstDifference(const std::vector<std::uint32_t>& ours, const std::v
   return "";
 }
 
-TEST(BilinearScalerTest, GivesPixmansPixelsForEveryScale) {
+// Every test runs with the widest vectors of this machine and with SSE2 alone.
+class BilinearScalerTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BilinearScalerTest, GivesPixmansPixelsForEveryScale) {
   const std::pair<ImageSize, ImageSize> cases[] = {
       {{128, 128}, {1024, 1024}},  // the fighter's base skin
       {{64, 64}, {1024, 1024}},    {{128, 64}, {1024, 512}}, {{3, 5}, {17, 9}},   {{1, 1}, {7, 7}},
       {{2, 3}, {3, 2}},            {{256, 256}, {100, 100}},  {{1024, 16}, {333, 77}}, {{1, 100}, {100, 1}},
       {{7, 7}, {8, 8}},            {{513, 257}, {1024, 1023}}, {{100, 100}, {49, 201}},
   };
-  BilinearScaler scaler;
+  BilinearScaler scaler(GetParam());
   unsigned seed = 1;
   for (const auto& [from, to] : cases) {
     SCOPED_TRACE(std::to_string(from.width) + "x" + std::to_string(from.height) + " to " + std::to_string(to.width) +
@@ -74,10 +77,10 @@ TEST(BilinearScalerTest, GivesPixmansPixelsForEveryScale) {
 
 // A rectangle scaled alone has exactly the pixels it has in the whole result, and nothing
 // outside it is written.
-TEST(BilinearScalerTest, ARectangleAloneMatchesTheWholeResult) {
+TEST_P(BilinearScalerTest, ARectangleAloneMatchesTheWholeResult) {
   const ImageSize from{128, 128}, to{1024, 1024};
   const std::vector<std::uint32_t> src = Noise(from, 99);
-  BilinearScaler scaler;
+  BilinearScaler scaler(GetParam());
   std::vector<std::uint32_t> whole(static_cast<std::size_t>(to.width) * to.height);
   scaler.Scale(src.data(), from, whole.data(), to, PixelRect{0, 0, to.width, to.height});
   std::mt19937 random(7);
@@ -98,10 +101,10 @@ TEST(BilinearScalerTest, ARectangleAloneMatchesTheWholeResult) {
 
 // Compositing a clamped layer over an image gives exactly pixman's OVER with padded edges and
 // a solid mask, for any transform of a piece, any opacity and any image below.
-TEST(BilinearScalerTest, CompositingOverGivesPixmansPixels) {
+TEST_P(BilinearScalerTest, CompositingOverGivesPixmansPixels) {
   std::mt19937 random(31);
   auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
-  BilinearScaler scaler;
+  BilinearScaler scaler(GetParam());
   for (int round = 0; round < 300; ++round) {
     const ImageSize layerSize{1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 40)};
     const ImageSize to{1 + static_cast<int>(random() % 90), 1 + static_cast<int>(random() % 90)};
@@ -159,6 +162,9 @@ TEST(BilinearScalerTest, CompositingOverGivesPixmansPixels) {
         << sy << " origins " << ox << "," << oy << " mask " << mask;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Vectors, BilinearScalerTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Widest" : "Sse2"; });
 
 }  // namespace
 }  // namespace texproc::detail
