@@ -102,6 +102,9 @@ struct EngineImpl {
   std::deque<Ref<Component>> startQueue;
   std::vector<Object*> pendingFree;
   bool ticking = false;
+  std::function<void()> renderStep;  // Engine::SetRenderStep
+  std::function<void()> nextRenderStep;
+  bool renderStepChanged = false;
 
   // The components whose Update (or LateUpdate) a frame calls: the live ones (started and
   // enabled) of every class not known to leave the call to the engine's base, in lifecycle
@@ -191,6 +194,7 @@ struct EngineImpl {
   int frameCount = 0;
 
   void AdvanceTime();
+  void RunRenderStep();
   double Realtime() const { return clock->Now() - startClock; }
 
   // [SECTION] recorded draws
