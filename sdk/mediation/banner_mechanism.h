@@ -4,8 +4,11 @@
 // The facade creates it on its child object "BannerMechanism" at start-up, unless an object
 // of that name exists already, and hands it the provider when ads start. It registers itself
 // as the class-wide instance when it wakes (and no longer counts once destroyed). What is here
-// so far is that registration, the BannerShown event the facade wires, and the provider; the
-// display rotation and the full-screen hand-off are not built yet.
+// so far is that registration, the BannerShown event the facade wires, the provider, and the
+// calls the facade makes: a show puts the provider's banner up (once, until it is hidden), a
+// hide takes it down (a hide by the game also forgets that a banner is wanted), and a coming
+// full-screen advert takes it down and blocks shows. The rotation with cross-promotion and the
+// banner's return after a full-screen advert are not built yet.
 //
 // Main thread only.
 #pragma once
@@ -30,11 +33,18 @@ class BannerMechanism : public engine::Behaviour {
   IAdsProvider* AdsProvider() const { return adsProvider.Get(); }
   void SetAdsProvider(AdsProviderRef provider) { adsProvider = provider; }
 
+  void ShowBanner();
+  void HideBanner(bool userAction);
+  // A full-screen advert is about to be shown.
+  void FullscreenAdShowed();
+
  protected:
   void Awake() override { instance = this; }
 
  private:
   static inline engine::Ref<BannerMechanism> instance;
   bool bannerOnScreen = false;
+  bool bannerShouldBeShowed = false;
+  bool interstitialOnScreen = false;
   AdsProviderRef adsProvider;
 };

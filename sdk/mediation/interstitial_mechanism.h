@@ -4,9 +4,11 @@
 //
 // The facade creates it on its child object "InterstitialMechanism" at start-up, calls
 // Initialize() at once and hands it the provider when ads start. What is here so far is that
-// hand-over: the events the facade wires, Initialize, and the provider, of which only the
-// first non-empty one is taken. The pacing between mediation and cross-promotion is not
-// built yet.
+// hand-over (the events the facade wires, Initialize, and the provider, of which only the
+// first non-empty one is taken) and the mediation path the facade's ad calls go through:
+// readiness and shows are the provider's, a show with nothing ready fails at the end of the
+// frame, and the provider's interstitial events become the mechanism's. The pacing between
+// mediation and cross-promotion is not built yet.
 //
 // Main thread only.
 #pragma once
@@ -26,10 +28,15 @@ class InterstitialMechanism : public engine::Behaviour {
 
   void Initialize();
 
+  bool IsInterstitialReady(const std::string& placement);
+  void ShowInterstitial(const std::string& placement);
+
   IAdsProvider* AdsProvider() const { return adsProvider.Get(); }
   // Only the first non-empty provider is taken.
   void SetAdsProvider(AdsProviderRef provider);
 
  private:
+  engine::Routine WaitBeforeFail();
+
   AdsProviderRef adsProvider;
 };

@@ -3,8 +3,11 @@
 //
 // The facade creates it on its child object "RewardedMechanism" at start-up, calls
 // Initialize() at once and hands it the provider when ads start. What is here so far is that
-// hand-over: the events the facade wires, Initialize, and the provider, of which only the
-// first one is taken. The choice between mediation and cross-promotion is not built yet.
+// hand-over (the events the facade wires, Initialize, and the provider, of which only the
+// first one is taken) and the mediation path the facade's ad calls go through: availability
+// and shows are the provider's, a show with nothing available fails at the end of the frame,
+// and the provider's rewarded events become the mechanism's. The choice between mediation and
+// cross-promotion is not built yet.
 //
 // Main thread only.
 #pragma once
@@ -26,10 +29,18 @@ class RewardedMechanism : public engine::Behaviour {
 
   void Initialize();
 
+  bool IsRewardedReady(const std::string& placement, bool withCP);
+  void ShowRewarded(const std::string& placement);
+  // A rewarded video is on screen; false without a provider.
+  bool IsRewardedShowed();
+
   IAdsProvider* AdsProvider() const { return adsProvider.Get(); }
   // Only the first provider is taken.
   void SetAdsProvider(AdsProviderRef provider);
 
  private:
+  engine::Routine WaitBeforeFail();
+
+  std::string lastPlacement;
   AdsProviderRef adsProvider;
 };
