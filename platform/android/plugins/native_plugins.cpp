@@ -12,6 +12,7 @@ NativePlugins InstallNativePlugins(JavaRuntime& runtime) {
   p.remoteConfig = RemoteConfigPlugin::Install(runtime);
   p.crashReport = CrashReportPlugin::Install(runtime);
   p.deviceUtility = DeviceUtilityPlugin::Install(runtime);
+  p.crossPromotion = CrossPromotionPlugin::Install(runtime);
   return p;
 }
 
@@ -20,6 +21,7 @@ void NativePlugins::WaitForAnswers() const {
   if (nativeAdvertisements) nativeAdvertisements->WaitForAnswers();
   if (analytics) analytics->WaitForAnswers();
   if (remoteConfig) remoteConfig->WaitForAnswers();
+  if (crossPromotion) crossPromotion->WaitForAnswers();
 }
 
 }  // namespace android::plugins
