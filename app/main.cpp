@@ -28,6 +28,7 @@
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 #include "framework/core/vessen_application.h"
+#include "framework/crosspromo/register_types.h"
 #include "game/customization/appearance_types.h"
 #include "game/customization/register_types.h"
 #include "game/presentation/register_types.h"
@@ -189,6 +190,7 @@ int Run(const HostOptions& options) {
   Pellago::Privacy::RegisterPrivacyTypes();
   Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
+  Pellago::CrossPromo::RegisterCrossPromoTypes();
   RegisterCustomizationTypes();
   RegisterPresentationTypes();
   InstallAppearanceBuilder();
