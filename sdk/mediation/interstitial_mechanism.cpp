@@ -175,7 +175,8 @@ void InterstitialMechanism::OnInterstitialClose() {
 void InterstitialMechanism::OnInterstitialFail() { InterstitialFailEvent(); }
 
 void InterstitialMechanism::OnInterstitialCpClose() {
-  // One end per shown ad: a second "hidden", or a failure after it, changes nothing.
+  // Only a shown ad ends a request; a held one that was never shown has nothing to report.
+  // Once it ends it is released at once, so a second "hidden" or a late failure is not heard.
   if (!cpShown_) return;
   cpShown_ = false;
   StartCoroutine(CpCloseAtEndOfFrame());
