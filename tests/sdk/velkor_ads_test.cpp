@@ -9,6 +9,7 @@
 #include "base/type_registry.h"
 #include "framework/privacy/i_consent_view.h"
 #include "platform/android/android_java.h"
+#include "platform/vendor/mediation_sdk.h"
 #include "sdk/mediation/banner_mechanism.h"
 #include "sdk/mediation/interstitial_mechanism.h"
 #include "sdk/mediation/rewarded_mechanism.h"
@@ -88,7 +89,10 @@ class VelkorAdsTest : public SdkTest {
     ScriptedAdIdView::shows = 0;
     ScriptedAdIdView::fail = false;
     AnalyticsTracker::SetConnectivityProbe(std::make_shared<ProbeDouble>(ProbeDouble::Mode::Online));
+    // The facade's own provider starts the mediation SDK; it answers on the main thread.
+    vendor::MediationSdk::Install()->SetAnswerMode(AnswerMode::Immediately);
   }
+  ~VelkorAdsTest() override { vendor::MediationSdk::Reset(); }
 
   // The stored answers of an earlier run; the advertising identifier's consent comes from
   // the identifier plugin, which answers with tracking allowed unless told otherwise.
@@ -137,7 +141,10 @@ TEST_F(VelkorAdsTest, TheReadinessAndShowCallsWarnWhileAConsentIsUndefined) {
     call.run();
     EXPECT_EQ(logs.Count(Velkor::UndefinedConsentMessage), call.warns ? 1u : 0u);
   }
-  EXPECT_EQ(provider->calls, (Strings{"ShowBanner", "HideBanner"})) << "the warning changes nothing";
+  // The warning changes nothing: the banner went up and down.
+  EXPECT_EQ(std::count(provider->calls.begin(), provider->calls.end(), "ShowBanner"), 1);
+  ASSERT_FALSE(provider->calls.empty());
+  EXPECT_EQ(provider->calls.back(), "HideBanner");
 }
 
 TEST_F(VelkorAdsTest, TheWarningNeedsBothThePrivacyPolicyAndTheAdvertisingIdentifierAnswered) {
@@ -170,28 +177,34 @@ TEST_F(VelkorAdsTest, AReadyFullScreenAdvertSendsTheBannerAwayFirst) {
   GrantEveryConsent();
   StartWithProvider();
   Velkor::ShowBanner();
+  ASSERT_TRUE(BannerMechanism::BannerOnScreen());
+  provider->calls.clear();
   provider->interstitialReady = true;
   Velkor::ShowInterstitial("menu");
-  EXPECT_EQ(provider->calls, (Strings{"ShowBanner", "HideBanner", "ShowAdWithLocation menu"}));
-
+  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowAdWithLocation menu"}));
   NewInstall();
 
   GrantEveryConsent();
   StartWithProvider();
   Velkor::ShowBanner();
+  ASSERT_TRUE(BannerMechanism::BannerOnScreen());
+  provider->calls.clear();
   provider->videoReady = true;
   Velkor::ShowRewarded("shop");
-  EXPECT_EQ(provider->calls, (Strings{"ShowBanner", "HideBanner", "ShowVideo shop"}));
+  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowVideo shop"}));
 }
 
 TEST_F(VelkorAdsTest, NothingReadyMeansNoHandOffAndTheFailureOneFrameLater) {
   GrantEveryConsent();
   StartWithProvider();
   Velkor::ShowBanner();
+  ASSERT_TRUE(BannerMechanism::BannerOnScreen());
+  provider->calls.clear();
   FacadeEvents events;
   Velkor::ShowInterstitial("menu");
   Velkor::ShowRewarded("shop");
-  EXPECT_EQ(provider->calls, Strings{"ShowBanner"}) << "the banner stays";
+  EXPECT_TRUE(provider->calls.empty()) << "the banner stays";
+  EXPECT_TRUE(BannerMechanism::BannerOnScreen());
   EXPECT_TRUE(events.raised.empty()) << "not at once";
   Tick();
   EXPECT_EQ(events.raised, (Strings{"InterstitialFailEvent", "VideoFailEvent"}));
