@@ -1,5 +1,5 @@
-// The facade's ad API over the real provider and mechanisms, with the mediation SDK stand-in
-// calling back from threads of its own: what the game hears, and on which thread.
+// The facade's ad API over the real provider and mechanisms and the mediation SDK stand-in,
+// which calls back from threads of its own: what the game hears, and on which thread.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -48,9 +48,9 @@ class HeardOn {
   Strings heard_;
 };
 
-using VelkorAdsThreadTest = MediationTest;
+using VelkorAdsMediationTest = MediationTest;
 
-TEST_F(VelkorAdsThreadTest, EveryFacadeEventReachesTheGameOnTheMainThreadWhenTheSdkCallsBackFromItsOwnThreads) {
+TEST_F(VelkorAdsMediationTest, EveryFacadeEventReachesTheGameOnTheMainThreadWhenTheSdkCallsBackFromItsOwnThreads) {
   mediation->SetAnswerMode(AnswerMode::OnPluginThread);
   StartAds();
   HeardOn heard;
@@ -94,6 +94,19 @@ TEST_F(VelkorAdsThreadTest, EveryFacadeEventReachesTheGameOnTheMainThreadWhenThe
   Velkor::ShowBanner();
   TickFor(0.5);
   EXPECT_EQ(heard.Take(), Strings{"BannerDisplayEvent"});
+}
+
+TEST_F(VelkorAdsMediationTest, ManualCachingLoadsAnInterstitialWhenTheGameAsksAndNotUnderNoAds) {
+  WriteAdsConfig({{"manual_interstitial_caching", "TRUE"}});
+  Velkor::StartCachingInterstitial();
+  EXPECT_EQ(Velkor::Existing(), nullptr) << "the call does not start the SDK";
+  StartAds();
+  EXPECT_EQ(CallCount("LoadInterstitial"), 0);
+  Velkor::StartCachingInterstitial();
+  EXPECT_EQ(CallCount("LoadInterstitial"), 1);
+  Velkor::DisableAds(false);
+  Velkor::StartCachingInterstitial();
+  EXPECT_EQ(CallCount("LoadInterstitial"), 1);
 }
 
 }  // namespace
