@@ -3,6 +3,8 @@
 //
 // Frames run as fast as the machine allows: game time advances by exactly 1/60 s a frame,
 // so two runs with the same options do the same thing.
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -44,8 +46,11 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
+#include "platform/http/url.h"
+#include "sdk/analytics_tracker.h"
 #include "sdk/apps_flyer_provider.h"
 #include "sdk/velkor.h"
+#include "sdk/tester_gui.h"
 #include "sdk/velkor_core_modules.h"
 
 namespace {
@@ -67,7 +72,15 @@ struct HostOptions {
   std::string shots;      // where named shots and every N-th frame go; empty: DATA/shots
   long long every = 0;    // with shots: every N-th frame; 0: none
   std::string conversion = "organic";  // what the attribution SDK answers
+  std::string probe;    // the connectivity probe's address; empty: the tracker's default
+  std::string country;  // the device's country as three letters; empty: it knows none
 };
+
+// A country the device utility can report: three letters.
+bool IsCountryCode(const std::string& text) {
+  return text.size() == 3 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+}
 
 // The largest screen side the host draws: a frame of 8192 x 8192 is already 256 MiB.
 constexpr int kMaxScreenSide = 8192;
@@ -195,6 +208,15 @@ void PrintSdk() {
     }
     std::printf("sdk attribution: conversion data %s\n", outcome.c_str());
   }
+  std::string region;
+  try {
+    region = Velkor::GetDeviceRegion();
+  } catch (const std::exception& error) {
+    region = std::string("unknown (") + error.what() + ")";
+  }
+  const TesterGUI* overlay = TesterGUI::Instance.Get();
+  std::printf("sdk device: region %s, tester overlay %s\n", region.c_str(),
+              overlay == nullptr ? "off" : overlay->Hidden ? "hidden" : "shown");
 }
 
 int Run(const HostOptions& options) {
@@ -236,6 +258,16 @@ int Run(const HostOptions& options) {
     std::fprintf(stderr, "arena: cannot write shots to '%s': %s\n", options.shots.c_str(), error.c_str());
     return 2;
   }
+  if (!options.probe.empty() && !http::Url::Parse(options.probe)) {
+    std::fprintf(stderr, "arena: --probe expects an http or https address, not '%s'\n",
+                 TapScript::Printable(options.probe, 200).c_str());
+    return 2;
+  }
+  if (!options.country.empty() && !IsCountryCode(options.country)) {
+    std::fprintf(stderr, "arena: --country expects a three-letter country code (DEU, FRA, ...), not '%s'\n",
+                 TapScript::Printable(options.country, 200).c_str());
+    return 2;
+  }
   app::TapPlan taps;
   const bool tapping = !options.taps.empty() || options.demoTaps;
   if (tapping && !app::LoadTaps(options.taps, taps, std::cerr)) return 2;
@@ -266,6 +298,12 @@ int Run(const HostOptions& options) {
   if (std::string error; !device.SetConversion(options.conversion, error)) {
     std::fprintf(stderr, "arena: --conversion: %s\n", error.c_str());
     return 2;
+  }
+  if (!options.country.empty()) device.plugins().deviceUtility->SetCountry(options.country);
+  if (!options.probe.empty()) {
+    ConnectivityProbeSettings probe = AnalyticsTracker::ProbeSettings();
+    probe.address = options.probe;
+    AnalyticsTracker::SetProbeSettings(probe);
   }
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
@@ -393,7 +431,13 @@ int main(int argc, char** argv) {
                &options.every)
       .Text("conversion", "KIND",
             "what the attribution SDK answers for the install: organic (default), non-organic, failure or never",
-            &options.conversion);
+            &options.conversion)
+      .Text("probe", "URL",
+            "the page the analytics tracker asks before it reports a failed advert (default: https://example.com/); "
+            "a local server works too",
+            &options.probe)
+      .Text("country", "CODE", "the device's country as three letters, as its native utility reports it (default: none)",
+            &options.country);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);

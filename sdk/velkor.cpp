@@ -262,6 +262,9 @@ void Velkor::InitTesterGUI() {
   testerGuiWait_.push_back({[weak, failed] {
     if (auto r = weak.lock()) r->RemoteConfigLoadingFailed.Unsubscribe(failed);
   }});
+  // The fetch asked for when the framework came up may have been answered before this
+  // subscription existed (a plugin answers as fast as it likes); that load counts too.
+  if (remote->IsRemoteConfigLoaded()) TesterGUIFetched(true);
 }
 
 void Velkor::TesterGUIFetched(bool succeeded) {
