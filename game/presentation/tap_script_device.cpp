@@ -19,19 +19,6 @@
 
 namespace {
 
-const std::pair<const char*, base::Event<>*> kAdEvents[] = {
-    {"VideoDisplayEvent", &Velkor::VideoDisplayEvent},
-    {"VideoClickEvent", &Velkor::VideoClickEvent},
-    {"VideoSuccessEvent", &Velkor::VideoSuccessEvent},
-    {"VideoCancelEvent", &Velkor::VideoCancelEvent},
-    {"VideoFailEvent", &Velkor::VideoFailEvent},
-    {"InterstitialDisplayEvent", &Velkor::InterstitialDisplayEvent},
-    {"InterstitialClickEvent", &Velkor::InterstitialClickEvent},
-    {"InterstitialCloseEvent", &Velkor::InterstitialCloseEvent},
-    {"InterstitialFailEvent", &Velkor::InterstitialFailEvent},
-    {"BannerDisplayEvent", &Velkor::BannerDisplayEvent},
-};
-
 bool FiniteNumber(const std::string& text, double& value) {
   std::optional<double> parsed = base::ParseDouble(text);
   if (!parsed || !std::isfinite(*parsed)) return false;
@@ -57,12 +44,12 @@ TapScript::TapScript(Tick tick, std::ostream& out, double frameSeconds)
       out_(out),
       frameSeconds_(frameSeconds > 0 ? frameSeconds : 1.0 / 60.0),
       heard_(std::make_unique<Heard>()) {
-  for (const auto& [name, event] : kAdEvents)
-    event->Subscribe(this, [heard = heard_.get(), name = name] { heard->names.push_back(name); });
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents())
+    e.event->Subscribe(this, [heard = heard_.get(), name = e.name] { heard->names.push_back(name); });
 }
 
 TapScript::~TapScript() {
-  for (const auto& [name, event] : kAdEvents) event->UnsubscribeAll(this);
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) e.event->UnsubscribeAll(this);
 }
 
 std::optional<std::string> TapScript::CheckDeviceStep(const Step& step) {

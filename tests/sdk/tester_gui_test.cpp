@@ -285,29 +285,17 @@ TEST_F(TesterGuiTest, TheShownOverlayIsAPanelOfLabelledButtonsAndTheHelpAddress)
 }
 
 TEST_F(TesterGuiTest, FromTheFirstShowOnEveryAdEventOfTheFacadeIsLogged) {
-  const std::vector<std::pair<const char*, base::Event<>*>> events = {
-      {"VideoSuccessEvent", &Velkor::VideoSuccessEvent},
-      {"VideoFailEvent", &Velkor::VideoFailEvent},
-      {"VideoCancelEvent", &Velkor::VideoCancelEvent},
-      {"VideoDisplayEvent", &Velkor::VideoDisplayEvent},
-      {"VideoClickEvent", &Velkor::VideoClickEvent},
-      {"InterstitialCloseEvent", &Velkor::InterstitialCloseEvent},
-      {"InterstitialDisplayEvent", &Velkor::InterstitialDisplayEvent},
-      {"InterstitialClickEvent", &Velkor::InterstitialClickEvent},
-      {"InterstitialFailEvent", &Velkor::InterstitialFailEvent},
-      {"BannerDisplayEvent", &Velkor::BannerDisplayEvent},
-  };
   TesterGUI* overlay = MakeOverlay("TL;BR");
-  for (const auto& [name, event] : events) (*event)();
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) (*e.event)();
   EXPECT_TRUE(logs.Texts(engine::LogType::Log).empty()) << "nothing before the overlay was shown";
 
   overlay->ShowTesterGUI();
   overlay->HideTesterGUI();
   overlay->ShowTesterGUI();
   logs.Clear();
-  for (const auto& [name, event] : events) (*event)();
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) (*e.event)();
   Strings expected;
-  for (const auto& [name, event] : events) expected.push_back(std::string("TestVelkor :: ") + name);
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) expected.push_back(std::string("TestVelkor :: ") + e.name);
   EXPECT_EQ(logs.Texts(engine::LogType::Log), expected) << "one line each, however often it was shown";
 
   engine::Object::DestroyImmediate(overlay->gameObject());

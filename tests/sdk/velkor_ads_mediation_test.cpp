@@ -17,14 +17,14 @@ using vendor::MediationAdFormat;
 class HeardOn {
  public:
   HeardOn() {
-    for (const auto& [name, event] : Events())
-      event->Subscribe(this, [this, name = name] {
+    for (const Velkor::NamedAdEvent& e : Velkor::AdEvents())
+      e.event->Subscribe(this, [this, name = std::string(e.name)] {
         std::lock_guard lock(mutex_);
         heard_.push_back(base::IsMainThread() ? name : name + " (off main)");
       });
   }
   ~HeardOn() {
-    for (const auto& [name, event] : Events()) event->UnsubscribeAll(this);
+    for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) e.event->UnsubscribeAll(this);
   }
   Strings Take() {
     std::lock_guard lock(mutex_);
@@ -32,18 +32,6 @@ class HeardOn {
   }
 
  private:
-  static std::vector<std::pair<std::string, base::Event<>*>> Events() {
-    return {{"VideoSuccessEvent", &Velkor::VideoSuccessEvent},
-            {"VideoFailEvent", &Velkor::VideoFailEvent},
-            {"VideoCancelEvent", &Velkor::VideoCancelEvent},
-            {"VideoDisplayEvent", &Velkor::VideoDisplayEvent},
-            {"VideoClickEvent", &Velkor::VideoClickEvent},
-            {"InterstitialCloseEvent", &Velkor::InterstitialCloseEvent},
-            {"InterstitialDisplayEvent", &Velkor::InterstitialDisplayEvent},
-            {"InterstitialClickEvent", &Velkor::InterstitialClickEvent},
-            {"InterstitialFailEvent", &Velkor::InterstitialFailEvent},
-            {"BannerDisplayEvent", &Velkor::BannerDisplayEvent}};
-  }
   std::mutex mutex_;
   Strings heard_;
 };

@@ -45,22 +45,11 @@ class ProviderDouble : public engine::Behaviour, public IAdsProvider {
 class FacadeEvents {
  public:
   FacadeEvents() {
-    for (const auto& [name, event] : Events()) event->Subscribe(this, [this, name = name] { raised.push_back(name); });
+    for (const Velkor::NamedAdEvent& e : Velkor::AdEvents())
+      e.event->Subscribe(this, [this, name = std::string(e.name)] { raised.push_back(name); });
   }
   ~FacadeEvents() {
-    for (const auto& [name, event] : Events()) event->UnsubscribeAll(this);
-  }
-  static std::vector<std::pair<std::string, base::Event<>*>> Events() {
-    return {{"VideoSuccessEvent", &Velkor::VideoSuccessEvent},
-            {"VideoFailEvent", &Velkor::VideoFailEvent},
-            {"VideoCancelEvent", &Velkor::VideoCancelEvent},
-            {"VideoDisplayEvent", &Velkor::VideoDisplayEvent},
-            {"VideoClickEvent", &Velkor::VideoClickEvent},
-            {"InterstitialCloseEvent", &Velkor::InterstitialCloseEvent},
-            {"InterstitialDisplayEvent", &Velkor::InterstitialDisplayEvent},
-            {"InterstitialClickEvent", &Velkor::InterstitialClickEvent},
-            {"InterstitialFailEvent", &Velkor::InterstitialFailEvent},
-            {"BannerDisplayEvent", &Velkor::BannerDisplayEvent}};
+    for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) e.event->UnsubscribeAll(this);
   }
   Strings raised;
 };
@@ -113,6 +102,23 @@ class VelkorAdsTest : public SdkTest {
 
   ProviderDouble* provider = nullptr;
 };
+
+TEST(VelkorAdEventsTest, TheTenAdEventsAreNamedAfterThemselves) {
+  const std::vector<std::pair<std::string, base::Event<>*>> expected = {
+      {"VideoSuccessEvent", &Velkor::VideoSuccessEvent},
+      {"VideoFailEvent", &Velkor::VideoFailEvent},
+      {"VideoCancelEvent", &Velkor::VideoCancelEvent},
+      {"VideoDisplayEvent", &Velkor::VideoDisplayEvent},
+      {"VideoClickEvent", &Velkor::VideoClickEvent},
+      {"InterstitialCloseEvent", &Velkor::InterstitialCloseEvent},
+      {"InterstitialDisplayEvent", &Velkor::InterstitialDisplayEvent},
+      {"InterstitialClickEvent", &Velkor::InterstitialClickEvent},
+      {"InterstitialFailEvent", &Velkor::InterstitialFailEvent},
+      {"BannerDisplayEvent", &Velkor::BannerDisplayEvent}};
+  std::vector<std::pair<std::string, base::Event<>*>> listed;
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) listed.emplace_back(e.name, e.event);
+  EXPECT_EQ(listed, expected);
+}
 
 TEST_F(VelkorAdsTest, TheReadinessAndShowCallsWarnWhileAConsentIsUndefined) {
   GrantStoredConsent();
@@ -174,24 +180,36 @@ TEST_F(VelkorAdsTest, TheWarningNeedsBothThePrivacyPolicyAndTheAdvertisingIdenti
 }
 
 TEST_F(VelkorAdsTest, AReadyFullScreenAdvertSendsTheBannerAwayFirst) {
-  GrantEveryConsent();
-  StartWithProvider();
-  Velkor::ShowBanner();
-  ASSERT_TRUE(BannerMechanism::BannerOnScreen());
-  provider->calls.clear();
-  provider->interstitialReady = true;
-  Velkor::ShowInterstitial("menu");
-  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowAdWithLocation menu"}));
-  NewInstall();
-
-  GrantEveryConsent();
-  StartWithProvider();
-  Velkor::ShowBanner();
-  ASSERT_TRUE(BannerMechanism::BannerOnScreen());
-  provider->calls.clear();
-  provider->videoReady = true;
-  Velkor::ShowRewarded("shop");
-  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowVideo shop"}));
+  struct Case {
+    const char* name;
+    std::function<void(ProviderDouble&)> show;
+    Strings calls;
+  };
+  const Case cases[] = {
+      {"interstitial",
+       [](ProviderDouble& p) {
+         p.interstitialReady = true;
+         Velkor::ShowInterstitial("menu");
+       },
+       {"HideBanner", "ShowAdWithLocation menu"}},
+      {"rewarded",
+       [](ProviderDouble& p) {
+         p.videoReady = true;
+         Velkor::ShowRewarded("shop");
+       },
+       {"HideBanner", "ShowVideo shop"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrantEveryConsent();
+    StartWithProvider();
+    Velkor::ShowBanner();
+    ASSERT_TRUE(BannerMechanism::BannerOnScreen());
+    provider->calls.clear();
+    c.show(*provider);
+    EXPECT_EQ(provider->calls, c.calls);
+    NewInstall();
+  }
 }
 
 TEST_F(VelkorAdsTest, NothingReadyMeansNoHandOffAndTheFailureOneFrameLater) {
