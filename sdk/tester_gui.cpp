@@ -110,11 +110,8 @@ void TesterGUI::Start() {
   screenHeight_ = engine::Screen::height();
   CalculateScreenCorners();
   BuildPanel();
-  started_ = true;
-  if (Hidden)
-    HideTesterGUI();
-  else
-    ShowTesterGUI();
+  // Shown before it started (ShowTesterGUI did the rest then), or hidden as it begins.
+  panel_->SetActive(!Hidden);
 }
 
 void TesterGUI::OnDisable() { HideTesterGUI(); }

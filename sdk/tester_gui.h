@@ -124,5 +124,4 @@ class TesterGUI : public engine::Behaviour {
   engine::Ref<engine::GameObject> panel_;
   int screenWidth_ = 0;
   int screenHeight_ = 0;
-  bool started_ = false;
 };
