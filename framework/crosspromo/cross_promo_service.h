@@ -57,8 +57,7 @@ class CrossPromoService : public CoreService, public ICrossPromoQueueHost {
   static constexpr const char* SourceNotSetMessage =
       "Could not initialize Cross-Promotion service. The waterfall source is not set!";
   static constexpr const char* SourceNotAssignableMessage =
-      "Could not initialize Cross-Promotion service. The waterfall source instance type is not assignable to "
-      "IWaterfallsSource!";
+      "Could not initialize Cross-Promotion service. The waterfall source instance type is not assignable to IWaterfallsSource!";
 
   CrossPromoService();
   ~CrossPromoService() override;

@@ -16,10 +16,10 @@ namespace {
 
 // Shows a full-screen ad in `pluginClass`'s view, then listens to it: the listener goes
 // after the show, as the views expect.
-void ShowInView(const WebViewAd& ad, const char* kind, const char* pluginClass, const char* showMethod,
+void ShowInView(const WebViewAd& ad, const char* showLine, const char* pluginClass, const char* showMethod,
                 AndroidAdEventReceivedDelegate handler) {
   const std::string content = WebViewAd::ContentJson(ad.LocalContentAssetUrl());
-  Log::Info("[CP] Show " + std::string(kind) + " with id " + ad.Identifier() + ".\nHost asset " +
+  Log::Info(showLine + ad.Identifier() + ".\nHost asset " +
             ad.LocalHostAssetUrl() + "\nContents:" + content);
   android::AndroidJavaClass view{std::string(pluginClass)};
   view.CallStatic(showMethod, ad.Identifier(), ad.LocalHostAssetUrl(), content);
@@ -31,7 +31,7 @@ void ShowInView(const WebViewAd& ad, const char* kind, const char* pluginClass, 
 void Interstitial::Show() {
   try {
     if (!CheckUsable()) return;
-    ShowInView(*this, "interstitial", kPluginClass, "ShowInterstitial", &InterstitialController::HandleAdEvent);
+    ShowInView(*this, "[CP] Show interstitial with id ", kPluginClass, "ShowInterstitial", &InterstitialController::HandleAdEvent);
   } catch (...) {
     base::ReportUnhandledException("Interstitial.Show", std::current_exception());
   }
@@ -52,7 +52,7 @@ void Interstitial::OnPluginHidden() {
 void Rewarded::Show() {
   try {
     if (!CheckUsable()) return;
-    ShowInView(*this, "rewarded", kPluginClass, "ShowRewarded", &RewardedController::HandleAdEvent);
+    ShowInView(*this, "[CP] Show rewarded with id ", kPluginClass, "ShowRewarded", &RewardedController::HandleAdEvent);
   } catch (...) {
     base::ReportUnhandledException("Rewarded.Show", std::current_exception());
   }

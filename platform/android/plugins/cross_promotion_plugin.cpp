@@ -106,7 +106,8 @@ void CrossPromotionPlugin::Send(WebView view, std::string adId, std::string even
 
 void CrossPromotionPlugin::WaitForAnswers() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return held_ || (pending_.empty() && delivering_ == 0); });
+  // An answer that waits for a listener nobody sets would wait for ever: that counts as idle.
+  changed_.wait(lock, [&] { return delivering_ == 0 && (held_ || pending_.empty() || !FrontReady()); });
 }
 
 std::vector<CrossPromotionPlugin::ShowCall> CrossPromotionPlugin::Shows() const {
@@ -185,10 +186,11 @@ void CrossPromotionPlugin::OnShow(WebView view, std::string identifier, std::str
         answers.push_back({view, {"override", ""}, loadedBanner_});
       loadedBanner_ = identifier;
     }
+    const int needed = view == WebView::Banner ? 0 : listenerSets_[Index(view)] + 1;
     if (!call.filesExist) {
-      answers.push_back({view, {"shown", "false"}, identifier});
+      answers.push_back({view, {"shown", "false"}, identifier, needed});
     } else {
-      for (const PluginEvent& event : scripts_[Index(view)]) answers.push_back({view, event, identifier});
+      for (const PluginEvent& event : scripts_[Index(view)]) answers.push_back({view, event, identifier, needed});
     }
     shows_.push_back(std::move(call));
   }
@@ -196,9 +198,18 @@ void CrossPromotionPlugin::OnShow(WebView view, std::string identifier, std::str
 }
 
 void CrossPromotionPlugin::OnSetListener(WebView view, std::shared_ptr<JavaObject> listener) {
-  std::lock_guard lock(mutex_);
-  listeners_[Index(view)] = std::move(listener);
-  ++listenerSets_[Index(view)];
+  {
+    std::lock_guard lock(mutex_);
+    listeners_[Index(view)] = std::move(listener);
+    ++listenerSets_[Index(view)];
+  }
+  changed_.notify_all();
+}
+
+bool CrossPromotionPlugin::FrontReady() const {
+  if (held_ || pending_.empty()) return false;
+  const Answer& front = pending_.front();
+  return listenerSets_[Index(front.view)] >= front.listenerSetsNeeded;
 }
 
 void CrossPromotionPlugin::OnHideBanner() {
@@ -233,8 +244,8 @@ void CrossPromotionPlugin::Enqueue(std::vector<Answer> answers) {
 void CrossPromotionPlugin::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return stopping_ || (!held_ && !pending_.empty()); });
-    if (pending_.empty() && stopping_) return;
+    changed_.wait(lock, [&] { return stopping_ || FrontReady(); });
+    if (stopping_) return;
     Answer answer = std::move(pending_.front());
     pending_.pop_front();
     ++delivering_;

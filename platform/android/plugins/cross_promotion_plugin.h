@@ -120,7 +120,12 @@ class CrossPromotionPlugin {
     WebView view;
     PluginEvent event;
     std::string adId;
+    // Delivered only once the view's listener has been set this many times: a full-screen
+    // view answers its show to the listener set right after it.
+    int listenerSetsNeeded = 0;
   };
+  // With the lock held: the first answer can go now.
+  bool FrontReady() const;
 
   void OnShow(WebView view, std::string identifier, std::string hostPagePath, std::string contentJson);
   void OnSetListener(WebView view, std::shared_ptr<JavaObject> listener);

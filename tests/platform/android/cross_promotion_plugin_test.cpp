@@ -86,14 +86,23 @@ TEST_F(CrossPromotionPluginTest, ShowIsRecordedAndAnsweredToTheListenerSetAfterI
 
 TEST_F(CrossPromotionPluginTest, AMissingFileAnswersShownFalseWhateverTheScript) {
   AndroidJavaClass view(CrossPromotionPlugin::kRewardedClass);
-  view.CallStatic("SetAdEventListener", listener);
   plugin->SetShowScript(WebView::Rewarded, {{"shown", "true"}, {"hidden", "true"}});
-  view.CallStatic("ShowRewarded", std::string("no-host"), (folder / "gone.html").string(), Content());
-  view.CallStatic("ShowRewarded", std::string("no-clip"), Host(), Content("gone.mp4"));
-  view.CallStatic("ShowRewarded", std::string("ok"), Host(), Content());
+  view.CallStatic("ShowRewarded", std::string("unheard"), Host(), Content());
+  plugin->WaitForAnswers();
+  EXPECT_TRUE(listener->Calls().empty()) << "a show is answered to the listener set after it";
+  view.CallStatic("SetAdEventListener", listener);
+  plugin->WaitForAnswers();
+  const std::pair<std::string, std::string> shows[] = {{"no-host", (folder / "gone.html").string()},
+                                                       {"no-clip", Host()},
+                                                       {"ok", Host()}};
+  for (const auto& [id, host] : shows) {
+    view.CallStatic("ShowRewarded", id, host, Content(id == "no-clip" ? "gone.mp4" : "clip.mp4"));
+    view.CallStatic("SetAdEventListener", listener);
+  }
   plugin->WaitForAnswers();
   EXPECT_EQ(listener->Calls(),
-            (std::vector<std::string>{"no-host shown false", "no-clip shown false", "ok shown true", "ok hidden true"}));
+            (std::vector<std::string>{"unheard shown true", "unheard hidden true", "no-host shown false",
+                                      "no-clip shown false", "ok shown true", "ok hidden true"}));
 }
 
 TEST_F(CrossPromotionPluginTest, BannerOverrideHideAndUnload) {
