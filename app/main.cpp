@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "ad_driver.h"
 #include "device_plugins.h"
 #include "fighter_textures.h"
 #include "options.h"
@@ -58,6 +59,8 @@ struct HostOptions {
   std::string taps;       // a tap script for the customization screen
   bool demoTaps = false;  // the built-in tour instead
   std::string conversion = "organic";  // what the attribution SDK answers
+  std::string ads;                     // ad requests to make after the frames
+  app::DevicePlugins::Mediation mediation;  // how the mediation SDK answers
 };
 
 // Engine log entries by type, for the summary.
@@ -180,6 +183,12 @@ int Run(const HostOptions& options) {
     std::fprintf(stderr, "arena: --conversion: %s\n", error.c_str());
     return 2;
   }
+  device.SetMediation(options.mediation);
+  std::vector<app::AdRequest> adRequests;
+  if (std::string error; !app::ParseAdRequests(options.ads, adRequests, error)) {
+    std::fprintf(stderr, "arena: --ads: %s\n", error.c_str());
+    return 2;
+  }
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
   // game scene, whose load starts the framework.
@@ -202,6 +211,12 @@ int Run(const HostOptions& options) {
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
 
   int status = 0;
+  // Ad requests come after the frames, once the SDK has started its provider.
+  int adStatus = 0;
+  if (!adRequests.empty()) {
+    adStatus = app::RunAdRequests(engine, adRequests, kFrameStep, std::cout);
+    std::cout.flush();
+  }
   // Taps come after the frames, once the scene has started; the textures are written after them.
   std::string textureFolder = options.out;
   if (!options.taps.empty() || options.demoTaps) {
@@ -233,6 +248,7 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
   Pellago::Core::InitializationSucceeded.Unsubscribe(sdkStartup);
+  if (status == 0) status = adStatus;
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
@@ -257,7 +273,21 @@ int main(int argc, char** argv) {
       .Flag("demo-taps", "the same with the built-in tour of the screen", &options.demoTaps)
       .Text("conversion", "KIND",
             "what the attribution SDK answers for the install: organic (default), non-organic, failure or never",
-            &options.conversion);
+            &options.conversion)
+      .Text("ads", "LIST",
+            "after the frames, ask for adverts as the game would: comma-separated interstitial:PLACEMENT, "
+            "rewarded:PLACEMENT and banner:SECONDS",
+            &options.ads)
+      .Integer("mediation-seed", "N", "the mediation SDK's random seed (default: 1)", 0, 1'000'000'000,
+               &options.mediation.seed)
+      .Integer("mediation-fill", "PERCENT", "the chance that a mediation load fills (default: 100)", 0, 100,
+               &options.mediation.fillPercent)
+      .Integer("mediation-latency", "MS", "the longest mediation load time in milliseconds (default: 500)", 0, 60'000,
+               &options.mediation.latencyMs)
+      .Integer("mediation-reward", "PERCENT", "the chance that a mediation video rewards (default: 100)", 0, 100,
+               &options.mediation.rewardPercent)
+      .Flag("reward-after-hidden", "the mediation SDK reports the reward after the video closes",
+            &options.mediation.rewardAfterHidden);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);
