@@ -208,7 +208,7 @@ TEST_F(HostProgramTest, ATapScriptUnlocksTheTesterOverlayWithTheCornersAndPresse
             "drag 100 650 1200 650 1200 50 100 50 100 650\n"
             "screen\n"
             "press Show Video\n"
-            "wait 3\n"
+            "wait 6\n"
             "press CRASH TEST\n"
             "press Applovin Debugger\n"
             "press Exit Tester Mode\n");
@@ -226,12 +226,46 @@ TEST_F(HostProgramTest, ATapScriptUnlocksTheTesterOverlayWithTheCornersAndPresse
   EXPECT_NE(after("drag 100 650 1200 650 1200 50 100 50 100 650").find("mediation debugger opened"), std::string::npos);
   EXPECT_NE(after("screen").find("tester overlay: Show Video (at "), std::string::npos) << out;
   EXPECT_NE(out.find("ad events: VideoDisplayEvent"), std::string::npos) << out;
-  EXPECT_NE(after("wait 3").find("VideoSuccessEvent"), std::string::npos) << out;
+  EXPECT_NE(after("wait 6").find("VideoSuccessEvent"), std::string::npos) << out;
   EXPECT_NE(after("press CRASH TEST").find("crash: main: This is a test crash, ignore."), std::string::npos) << out;
   EXPECT_NE(after("press Applovin Debugger").find("mediation debugger opened"), std::string::npos) << out;
   EXPECT_NE(after("press Exit Tester Mode").find("tester overlay: shown -> hidden"), std::string::npos) << out;
   EXPECT_NE(out.find("taps done: 7 of 8 carried out"), std::string::npos) << out;
   EXPECT_NE(out.find("sdk device: region DE, tester overlay hidden"), std::string::npos) << out;
+}
+
+// Adverts asked for after the frames: each request's source and what the game heard, the
+// SDK's answers as chosen on the command line.
+TEST_F(HostProgramTest, AdRequestsAreServedAndTheirOutcomesPrinted) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"--ads", "interstitial:menu, rewarded:shop, banner:25"},
+       0,
+       {"ads: interstitial 'menu': InterstitialDisplay, InterstitialClose (mediation shows: 1",
+        "ads: rewarded 'shop': VideoDisplay, VideoSuccess (mediation shows: 1",
+        "ads: banner for 25 s: BannerDisplay (mediation shows: 1"}},
+      {{"--ads", "rewarded:shop", "--mediation-reward", "0", "--reward-after-hidden"},
+       0,
+       {"ads: rewarded 'shop': VideoDisplay, VideoCancel (mediation shows: 1"}},
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0"},
+       0,
+       {"ads: rewarded 'shop': VideoFail (mediation shows: 0", "ads: interstitial 'menu': InterstitialFail (mediation shows: 0"}},
+      {{"--ads", "popup:now"}, 2, {"arena: --ads: 'popup:now' is not interstitial:PLACEMENT"}},
+      {{"--ads", "banner:-3"}, 2, {"arena: --ads: 'banner:-3': a banner runs for 0 to 3600 seconds"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--frames", "300", "--no-render"});
+    const Outcome outcome = RunArena(folder, WithData(args));
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    for (const std::string& line : c.lines)
+      EXPECT_NE((outcome.out + outcome.err).find(line), std::string::npos) << line << "\n" << outcome.out << outcome.err;
+  }
 }
 
 TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {

@@ -73,7 +73,11 @@ class Heard {
 
 class MediationSdkTest : public engine::testing::EngineTest {
  protected:
-  MediationSdkTest() { sdk = MediationSdk::Install(); }
+  // Answers on the main thread unless a test (with "Thread" in its name) chooses the SDK's own.
+  MediationSdkTest() {
+    sdk = MediationSdk::Install();
+    sdk->SetAnswerMode(AnswerMode::Immediately);
+  }
   ~MediationSdkTest() override {
     sdk->WaitForCallbacks();
     MediationSdk::Reset();
@@ -88,7 +92,9 @@ class MediationSdkTest : public engine::testing::EngineTest {
   Heard heard;
 };
 
-TEST_F(MediationSdkTest, InitialisationAndLoadsAnswerAfterTheirLatencyOnTheEnginesRealTime) {
+// The SDK's own thread sends them, once they are due on the engine's real time.
+TEST_F(MediationSdkTest, InitialisationAndLoadsAnswerAfterTheirLatencyFromTheSdksThread) {
+  sdk->SetAnswerMode(AnswerMode::OnPluginThread);
   sdk->SetInitializeLatency(0.5);
   sdk->SetLoadLatency(2.0, 2.0);
   MediationSdk::SetSdkKey("key-4711");
@@ -163,6 +169,7 @@ TEST_F(MediationSdkTest, ShowsFollowTheirBehaviourAndPayForEachDisplay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sdk = MediationSdk::Install();
+    sdk->SetAnswerMode(AnswerMode::Immediately);
     sdk->SetRevenue(0.25, "NetworkA");
     sdk->SetShowBehaviour(MediationAdFormat::Rewarded, c.behaviour);
     MediationSdk::LoadRewardedAd("video-1");
@@ -198,7 +205,8 @@ TEST_F(MediationSdkTest, TheBannerLoadsWhenCreatedAndPaysWhenShown) {
   EXPECT_EQ(sdk->Calls().front(), (SdkCall{"CreateBanner", {"banner-1", "BottomCenter"}}));
 }
 
-TEST_F(MediationSdkTest, HeldCallbacksWaitForTheirReleaseAndNeverOnesNeverCome) {
+// Released callbacks are sent from the SDK's own thread.
+TEST_F(MediationSdkTest, HeldCallbacksWaitForTheirReleaseAndNeverOnesNeverComeThread) {
   sdk->SetAnswerMode(AnswerMode::Held);
   MediationSdk::LoadInterstitial("inter-1");
   Deliver();
@@ -271,6 +279,7 @@ TEST_F(MediationSdkTest, CallbacksFromManyThreadsArriveOnTheMainThreadInSendingO
 
 // Steps of one show sent from threads of their own still reach the app, on the main thread.
 TEST_F(MediationSdkTest, StepsOnThreadsOfTheirOwnAllArriveThread) {
+  sdk->SetAnswerMode(AnswerMode::OnPluginThread);
   MediationSdk::LoadRewardedAd("video-1");
   Deliver();
   sdk->ScriptNextShow(MediationAdFormat::Rewarded, {{Kind::Displayed, 0, true},

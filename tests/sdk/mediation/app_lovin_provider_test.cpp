@@ -33,8 +33,6 @@ TEST_F(AppLovinProviderTest, StartsTheSdkWithTheKeyTheDeviceIdAndTheConsentThenL
     SCOPED_TRACE(c.name);
     NewInstall();
     logs.Clear();
-    mediation = vendor::MediationSdk::Install();
-    mediation->SetAnswerMode(AnswerMode::Immediately);
     engine::PlayerPrefs::SetInt("consent_status_PrivacyPolicy", static_cast<int>(c.privacyPolicy));
     engine::PlayerPrefs::SetInt("consent_status_Analytics", 1);
     StartAll();
@@ -104,8 +102,6 @@ TEST_F(AppLovinProviderTest, FailedLoadsAreRetriedWithGrowingDelaysAndASuccessRe
   for (const Case& k : {Case{"interstitial", MediationAdFormat::Interstitial}, Case{"rewarded", MediationAdFormat::Rewarded}}) {
     SCOPED_TRACE(k.name);
     NewInstall();
-    mediation = vendor::MediationSdk::Install();
-    mediation->SetAnswerMode(AnswerMode::Immediately);
     mediation->ScriptLoads(k.format, {false, false, false, true, false, true});
     GrantStoredConsent();
     StartAll();
@@ -383,8 +379,6 @@ TEST_F(AppLovinProviderTest, PaidImpressionsAreReportedToEveryTarget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NewInstall();
-    mediation = vendor::MediationSdk::Install();
-    mediation->SetAnswerMode(AnswerMode::Immediately);
     mediation->SetRevenue(0.015, "NetworkB");
     plugins.remoteConfig->SetValues(c.remote);
     StartAds();

@@ -81,16 +81,8 @@ class MediationTest : public SdkTest {
   static constexpr const char* kInterstitialId = "interstitial-unit-1";
   static constexpr const char* kBannerId = "banner-unit-1";
 
-  MediationTest() {
-    mediation = vendor::MediationSdk::Install();
-    mediation->SetAnswerMode(AnswerMode::Immediately);
-    WriteAdsConfig({});
-  }
-  ~MediationTest() override {
-    mediation->WaitForCallbacks();
-    vendor::MediationSdk::Reset();
-    ICrossPromoAds::Install(nullptr);
-  }
+  MediationTest() { WriteAdsConfig({}); }
+  ~MediationTest() override { ICrossPromoAds::Install(nullptr); }
 
   // The local configuration with the ad-unit ids and `values`.
   void WriteAdsConfig(Pairs values) {
@@ -143,7 +135,6 @@ class MediationTest : public SdkTest {
     return n;
   }
 
-  std::shared_ptr<vendor::MediationSdk> mediation;
   FacadeOutcomes outcomes;
 };
 
