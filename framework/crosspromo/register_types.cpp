@@ -2,8 +2,11 @@
 #include "framework/crosspromo/register_types.h"
 
 #include "base/type_registry.h"
+#include "framework/core/config/config_node.h"
 #include "framework/crosspromo/ad_unit.h"
 #include "framework/crosspromo/ad_unit_configuration.h"
+#include "framework/crosspromo/cross_promo_config_node.h"
+#include "framework/crosspromo/empty_waterfalls_source.h"
 
 namespace Pellago::CrossPromo {
 
@@ -31,6 +34,21 @@ void RegisterCrossPromoTypes() {
   reg.Class<EmbeddedSquareAdUnitConfiguration>("Pellago.CrossPromo.EmbeddedSquareAdUnitConfiguration", kModule)
       .Base<AdUnitConfiguration>()
       .Field("behaviourOnClick", &EmbeddedSquareAdUnitConfiguration::behaviourOnClick);
+  reg.Class<CrossPromoConfigNode>("Pellago.CrossPromo.CrossPromoConfigNode", kModule)
+      .Base<ConfigNode>()
+      .Field("waterfallsSource", &CrossPromoConfigNode::waterfallsSource)
+      .Field("embeddedSquareConfiguration", &CrossPromoConfigNode::embeddedSquareConfiguration)
+      .Field("bannerConfiguration", &CrossPromoConfigNode::bannerConfiguration)
+      .Field("interstitialConfiguration", &CrossPromoConfigNode::interstitialConfiguration)
+      .Field("rewardedConfiguration", &CrossPromoConfigNode::rewardedConfiguration)
+      .Field("iosSchemaTranslationUrl", &CrossPromoConfigNode::iosSchemaTranslationUrl)
+      .Field("maximumConcurrentDownloads", &CrossPromoConfigNode::maximumConcurrentDownloads);
+
+  // The pluggable pieces, found by the service through the registry.
+  reg.Class<IWaterfallsSource>("Pellago.CrossPromo.IWaterfallsSource", kModule).AsInterface();
+  reg.Class<IImpressionTarget>("Pellago.CrossPromo.IImpressionTarget", kModule).AsInterface();
+  reg.Class<IClickTarget>("Pellago.CrossPromo.IClickTarget", kModule).AsInterface();
+  RegisterWaterfallsSource<EmptyWaterfallsSource>(reg, EmptyWaterfallsSource::TypeName, kModule);
 }
 
 }  // namespace Pellago::CrossPromo
