@@ -6,6 +6,7 @@
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
 #include "framework/crosspromo/register_types.h"
+#include "framework/crosspromo/tavik/register_types.h"
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
   Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
   Pellago::CrossPromo::RegisterCrossPromoTypes();
+  Pellago::CrossPromo::Tavik::RegisterTavikTypes();
   return RUN_ALL_TESTS();
 }
