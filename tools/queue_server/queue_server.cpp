@@ -12,6 +12,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
@@ -114,6 +121,31 @@ std::vector<CatalogueApp> ReadCatalogue(const std::filesystem::path& path) {
     apps.push_back(std::move(app));
   }
   return apps;
+}
+
+// Ends this process's accepted connections on `port`. The HTTP layer keeps idle kept-alive
+// connections open until their time-out and offers no way to reach them, so they are found
+// among the open descriptors by their local port. The calls go to the kernel directly: on a
+// descriptor the server's threads close meanwhile they simply fail, and one reused meanwhile
+// is told apart by its port.
+void ShutDownConnections(int port) {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return;
+  while (dirent* entry = ::readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir)) continue;
+    sockaddr_in local{};
+    socklen_t size = sizeof(local);
+    if (::syscall(SYS_getsockname, fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) continue;
+    if (local.sin_family != AF_INET || ntohs(local.sin_port) != port) continue;
+    sockaddr_in peer{};
+    size = sizeof(peer);
+    // Only connected sockets: the listening one has no peer.
+    if (::syscall(SYS_getpeername, fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) continue;
+    ::syscall(SYS_shutdown, fd, SHUT_RDWR);
+  }
+  ::closedir(dir);
 }
 
 bool Applies(const Fault& fault, FaultTarget endpoint) {
@@ -230,7 +262,7 @@ struct QueueServer::Impl {
     entry.path = request.path;
     for (const auto& [key, value] : request.headers) entry.headers.emplace_back(key, value);
     entry.body = request.body;
-    entry.status = response.status;
+    entry.status = response.status == -1 ? 200 : response.status;
     const std::size_t bytes = response.content_length_ > 0 ? response.content_length_ : response.body.size();
     std::string line = entry.method + " " + entry.path + " " + std::to_string(entry.status) + " " +
                        std::to_string(bytes);
@@ -379,6 +411,13 @@ struct QueueServer::Impl {
     JsonAnswer(response, 200, {{"recorded", true}});
   }
 
+  void AnswerClick(const httplib::Request& request, httplib::Response& response) {
+    response.status = 302;
+    response.set_header("Location", "market://details?id=" + request.matches[1].str());
+  }
+
+  void AnswerTracker(const httplib::Request&, httplib::Response& response) { response.status = 204; }
+
   void AnswerFile(const httplib::Request& request, httplib::Response& response) {
     std::filesystem::path relative = std::filesystem::path(request.path).relative_path().lexically_normal();
     if (relative.empty() || relative.native().starts_with("..")) return Plain(response, 404, "Not Found");
@@ -426,26 +465,31 @@ void QueueServer::Start() {
   impl.server.set_keep_alive_timeout(30);
   impl.server.set_read_timeout(std::chrono::seconds(10));
   impl.server.set_payload_max_length(kMaxRequestBytes);
-  impl.server.Post("/api/queue", [&impl](const httplib::Request& request, httplib::Response& response) {
-    impl.AnswerQueue(request, response);
+  // Requests are recorded when their answer is made, before it is sent, so one the client
+  // gives up on half-way (a huge or dropped answer) is still counted. The error handler
+  // records what no route took (it also sees routed answers of 400 and more, which the
+  // flag tells apart).
+  static thread_local bool routed = false;
+  auto route = [&impl](void (Impl::*answer)(const httplib::Request&, httplib::Response&)) {
+    return [&impl, answer](const httplib::Request& request, httplib::Response& response) {
+      (impl.*answer)(request, response);
+      routed = true;
+      impl.Finish(request, response);
+    };
+  };
+  impl.server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    routed = false;
+    return httplib::Server::HandlerResponse::Unhandled;
   });
-  impl.server.Post("/api/event", [&impl](const httplib::Request& request, httplib::Response& response) {
-    impl.AnswerEvent(request, response);
-  });
-  impl.server.Get("/click/(.+)", [](const httplib::Request& request, httplib::Response& response) {
-    response.status = 302;
-    response.set_header("Location", "market://details?id=" + request.matches[1].str());
-  });
+  impl.server.Post("/api/queue", route(&Impl::AnswerQueue));
+  impl.server.Post("/api/event", route(&Impl::AnswerEvent));
+  impl.server.Get("/click/(.+)", route(&Impl::AnswerClick));
   // The outside impression tracker of ads that carry one.
-  impl.server.Get("/track/(.+)", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
-  impl.server.Get(".*", [&impl](const httplib::Request& request, httplib::Response& response) {
-    impl.AnswerFile(request, response);
-  });
-  impl.server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+  impl.server.Get("/track/(.+)", route(&Impl::AnswerTracker));
+  impl.server.Get(".*", route(&Impl::AnswerFile));
+  impl.server.set_error_handler([&impl](const httplib::Request& request, httplib::Response& response) {
     if (response.body.empty()) response.set_content("HTTP " + std::to_string(response.status), "text/plain");
-  });
-  impl.server.set_logger([&impl](const httplib::Request& request, const httplib::Response& response) {
-    impl.Finish(request, response);
+    if (!routed) impl.Finish(request, response);
   });
 
   impl.port = impl.options.port == 0 ? impl.server.bind_to_any_port(impl.options.host)
@@ -467,7 +511,10 @@ void QueueServer::Stop() {
     impl.stopping = true;
   }
   impl.changed.notify_all();
-  if (impl.started) impl.server.stop();
+  if (impl.started) {
+    impl.server.stop();
+    ShutDownConnections(impl.port);
+  }
   if (impl.thread.joinable()) impl.thread.join();
   impl.started = false;
 }

@@ -1,6 +1,12 @@
 #include "framework/crosspromo/tavik/tavik_payloads.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
+
 #include "base/type_registry.h"
+#include "framework/core/json/json_property.h"
 
 namespace Pellago::CrossPromo::Tavik {
 
@@ -38,7 +44,105 @@ void RegisterHtmlVideoAssets(base::TypeRegistry& reg, std::string fullName) {
       .SerializeToJsonAs("video");
 }
 
+const char* TypeName(JsonObjectType type) {
+  switch (type) {
+    case JsonObjectType::String:
+      return "a string";
+    case JsonObjectType::Object:
+      return "an object";
+    case JsonObjectType::Number:
+      return "a number";
+    case JsonObjectType::Boolean:
+      return "a boolean";
+    case JsonObjectType::Array:
+      return "an array";
+    case JsonObjectType::Null:
+      return "null";
+  }
+  return "a value";
+}
+
+JsonObjectType LeafType(const PropertyTree::Leaf& leaf) {
+  const auto* json = dynamic_cast<const JsonProperty*>(leaf.property.get());
+  return json == nullptr ? JsonObjectType::String : json->ObjectType();
+}
+
+[[noreturn]] void Refuse(std::string_view path, const char* expected, const char* found) {
+  throw QueueResponseFormatException("The queue response's \"" + std::string(path) + "\" is " + found + ", not " +
+                                     expected);
+}
+
+const char* NodeType(const PropertyTree& tree) { return tree.HasSequentialLayout() ? "an array" : "an object"; }
+
+std::string Join(std::string_view path, std::string_view key) {
+  return path.empty() ? std::string(key) : std::string(path) + "/" + std::string(key);
+}
+
+// Each of `keys` that `node` holds is a string or null.
+void CheckTexts(const PropertyTree& node, std::string_view path, std::span<const std::string_view> keys) {
+  for (const PropertyTree::Leaf& leaf : node.Properties()) {
+    if (std::find(keys.begin(), keys.end(), leaf.key) == keys.end()) continue;
+    const JsonObjectType type = LeafType(leaf);
+    if (type != JsonObjectType::String && type != JsonObjectType::Null) {
+      Refuse(Join(path, leaf.key), "a string", TypeName(type));
+    }
+  }
+  for (const PropertyTree::Child& child : node.PropertyTrees()) {
+    if (std::find(keys.begin(), keys.end(), child.key) != keys.end()) {
+      Refuse(Join(path, child.key), "a string", NodeType(*child.tree));
+    }
+  }
+}
+
+// The member `key` of `node`, when it is an object (an array when `array`); null when it is
+// missing or null; any other value is refused.
+const PropertyTree* Member(const PropertyTree& node, std::string_view path, std::string_view key, bool array) {
+  const char* expected = array ? "an array" : "an object";
+  for (const PropertyTree::Leaf& leaf : node.Properties()) {
+    if (leaf.key != key) continue;
+    const JsonObjectType type = LeafType(leaf);
+    if (type != JsonObjectType::Null) Refuse(Join(path, key), expected, TypeName(type));
+    return nullptr;
+  }
+  for (const PropertyTree::Child& child : node.PropertyTrees()) {
+    if (child.key != key) continue;
+    if (child.tree->HasSequentialLayout() != array) {
+      Refuse(Join(path, key), expected, NodeType(*child.tree));
+    }
+    return child.tree.get();
+  }
+  return nullptr;
+}
+
+constexpr std::array<std::string_view, 7> kElementTexts = {
+    "app_id", "app_store_product_page_id", "alternative_click_url", "app_name", "click_url", "impression_url",
+    "app_type"};
+constexpr std::array<std::string_view, 4> kAssetTexts = {"standard", "ipad", "html", "video"};
+constexpr std::array<std::string_view, 1> kAppText = {"app"};
+
 }  // namespace
+
+void CheckQueueResponseTypes(const PropertyTree& response) {
+  CheckTexts(response, "", kAppText);
+  const PropertyTree* units = Member(response, "", "ad_units", /*array=*/false);
+  if (units == nullptr) return;
+  for (std::string_view unit : {"banner", "interstitial", "rewarded", "video"}) {
+    const std::string unitPath = "ad_units/" + std::string(unit);
+    const PropertyTree* elements = Member(*units, "ad_units", unit, /*array=*/true);
+    if (elements == nullptr) continue;
+    for (const PropertyTree::Leaf& leaf : elements->Properties()) {
+      Refuse(unitPath + "/" + leaf.key, "an object", TypeName(LeafType(leaf)));
+    }
+    for (const PropertyTree::Child& element : elements->PropertyTrees()) {
+      const std::string elementPath = unitPath + "/" + element.key;
+      if (element.tree->HasSequentialLayout()) Refuse(elementPath, "an object", "an array");
+      CheckTexts(*element.tree, elementPath, kElementTexts);
+      if (const PropertyTree* assets = Member(*element.tree, elementPath, "assets", /*array=*/false)) {
+        CheckTexts(*assets, elementPath + "/assets", kAssetTexts);
+      }
+    }
+  }
+}
 
 void RegisterTavikPayloadTypes() {
   base::TypeRegistry& reg = base::TypeRegistry::Instance();

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/exceptions.h"
+#include "framework/core/property_tree.h"
 #include "framework/crosspromo/i_waterfalls_source.h"
 
 namespace Pellago::CrossPromo::Tavik {
@@ -142,6 +144,20 @@ class SignResponse : public IAdSignature {
   std::string PromotedAppId() const override { return promotedAppId; }
   std::string PromotingAppId() const override { return promotingAppId; }
 };
+
+// A queue answer that is JSON but not of the protocol's shape: a member of the wrong type.
+class QueueResponseFormatException : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Checks the JSON types of the members a QueueResponse is read from: "app" a string,
+// "ad_units" an object, its unit members arrays of objects, their texts strings and
+// "assets" an object of strings (null stands for any of them: an empty value). Members the
+// protocol does not name are not looked at. Throws QueueResponseFormatException naming the
+// first member of another type, so that a wrong document is refused whole instead of being
+// read into half-empty ads.
+void CheckQueueResponseTypes(const PropertyTree& response);
 
 // Registers the documents with their keys (called by RegisterTavikTypes).
 void RegisterTavikPayloadTypes();

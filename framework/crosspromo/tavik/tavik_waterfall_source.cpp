@@ -162,8 +162,11 @@ void TavikWaterfallSource::OnConsentStatusChanged(ConsentType consentType, Conse
 }
 
 void TavikWaterfallSource::GetIdfaAndRequestAds() {
-  query_ = GetIdfaAndRequestAdsAsync(shared_from_this());
-  query_.Detach("TavikWaterfallSource.GetIdfaAndRequestAds");
+  base::Task<> step = GetIdfaAndRequestAdsAsync(shared_from_this());
+  step.Detach("TavikWaterfallSource.GetIdfaAndRequestAds");
+  // A step that finished at once has started the query already, which QueryCompletion
+  // then follows.
+  if (!step.IsCompleted()) query_ = step;
 }
 
 base::Task<> TavikWaterfallSource::GetIdfaAndRequestAdsAsync(std::shared_ptr<TavikWaterfallSource> self) {
@@ -192,8 +195,8 @@ base::Task<> TavikWaterfallSource::GetIdfaAndRequestAdsAsync(std::shared_ptr<Tav
     co_return;
   }
   if (!self->initialized_) co_return;
+  // QueryCompletion follows the query from here on.
   self->QueryServiceForAds();
-  co_await self->query_;
 }
 
 void TavikWaterfallSource::QueryServiceForAds() {
@@ -268,8 +271,7 @@ base::Task<> TavikWaterfallSource::QueryForAdUnitsQueue(std::shared_ptr<TavikWat
 }
 
 void TavikWaterfallSource::ProcessQueueResponse(const std::string& text) {
-  std::shared_ptr<QueueResponse> response;
-  if (!IsBlank(text)) response = Json::DeserializeFromString<QueueResponse>(text);
+  std::shared_ptr<QueueResponse> response = ParseQueueResponse(text);
   if (!response) {
     Log::Warning("[tavik] Queue response was successful, but the response body is null!");
     return;
@@ -353,6 +355,17 @@ std::vector<WaterfallEntry> TavikWaterfallSource::ToWaterfallEntries(
     entry.creationId = element.assets.videoUrl;
   }
   return entries;
+}
+
+std::shared_ptr<QueueResponse> TavikWaterfallSource::ParseQueueResponse(std::string_view text) {
+  if (IsBlank(text)) return nullptr;
+  PropertyTree::TreePtr tree = Json::GetPropertyTreeFromJson(text);
+  if (!tree) return nullptr;  // a lone scalar ("null")
+  if (tree->HasSequentialLayout()) {
+    throw QueueResponseFormatException("The queue response is an array, not an object");
+  }
+  CheckQueueResponseTypes(*tree);
+  return Json::DeserializeFromPropertyTree<QueueResponse>(tree);
 }
 
 std::string TavikWaterfallSource::ServiceAddress(std::string_view serviceUrl, std::string_view path) {

@@ -70,7 +70,9 @@ class TavikWaterfallSource : public IWaterfallsSource, public std::enable_shared
 
   // The identifier the next request sends (all zeros unless the user's is allowed).
   std::string Idfa() const { return idfa; }
-  // Completes when the queue query has ended (at once when none was started).
+  // The step under way: fetching the identifier, then the query. Completes when that step
+  // has ended (at once before the first), so a caller waiting for the whole query asks
+  // again after each completion until a completed one is the query's.
   base::Task<> QueryCompletion() const { return query_; }
 
   // The answer's unit lists in the order the source reads them, each with its query flag.
@@ -84,6 +86,11 @@ class TavikWaterfallSource : public IWaterfallsSource, public std::enable_shared
   static std::vector<WaterfallEntry> ToWaterfallEntries(const std::vector<RewardedQueueResponseElement>& elements);
   static std::vector<WaterfallEntry> ToWaterfallEntries(
       const std::vector<EmbeddedSquareQueueResponseElement>& elements);
+
+  // The answer's document: null for an empty body or a lone scalar; throws
+  // InvalidJsonFormatException for text that is not JSON and QueueResponseFormatException
+  // for JSON of another shape (see CheckQueueResponseTypes).
+  static std::shared_ptr<QueueResponse> ParseQueueResponse(std::string_view text);
 
   // `serviceUrl` with its path replaced by `path`; throws ArgumentException for an address
   // that is not http or https.
