@@ -87,6 +87,9 @@ class TavikWaterfallSource : public IWaterfallsSource, public std::enable_shared
   static std::vector<WaterfallEntry> ToWaterfallEntries(
       const std::vector<EmbeddedSquareQueueResponseElement>& elements);
 
+  // Whether banners show their "ipad" creative: when the banner unit's width is over 700.
+  static bool UseIpadBanner();
+
   // The answer's document: null for an empty body or a lone scalar; throws
   // InvalidJsonFormatException for text that is not JSON and QueueResponseFormatException
   // for JSON of another shape (see CheckQueueResponseTypes).
@@ -104,8 +107,7 @@ class TavikWaterfallSource : public IWaterfallsSource, public std::enable_shared
   void ProcessQueueResponse(const std::string& text);
   template <class TElement>
   void SetUnitWaterfalls(AdUnit unit, const std::vector<TElement>& elements, std::string_view emptyQueueWarning);
-  // Whether banners show their "ipad" creative: when the banner unit's width is over 700.
-  static bool UseIpadBanner();
+
 
   static base::Task<> GetIdfaAndRequestAdsAsync(std::shared_ptr<TavikWaterfallSource> self);
   static base::Task<> QueryForAdUnitsQueue(std::shared_ptr<TavikWaterfallSource> self, QueuePayload payload);
