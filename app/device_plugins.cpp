@@ -15,6 +15,8 @@ DevicePlugins::DevicePlugins() {
   runtime.SetDefaultLocale(android::JavaRuntime::HostLocale());
   plugins_ = android::plugins::InstallNativePlugins(runtime);
   plugins_.privacyPopup->SetAutoClose(1.0);
+  attribution_ = vendor::AttributionSdk::Install();
+  social_ = vendor::SocialSdk::Install();
   try {
     Pellago::Privacy::SystemLocaleProvider::Initialize();
   } catch (const std::exception& error) {
@@ -24,9 +26,29 @@ DevicePlugins::DevicePlugins() {
 }
 
 DevicePlugins::~DevicePlugins() {
+  attribution_->WaitForAnswers();
+  social_->WaitForAnswers();
+  vendor::AttributionSdk::Reset();
+  vendor::SocialSdk::Reset();
   plugins_.WaitForAnswers();
   plugins_ = {};
   android::JavaRuntime::Instance().Reset();
+}
+
+bool DevicePlugins::SetConversion(const std::string& kind, std::string& error) {
+  static const std::pair<const char*, vendor::ConversionKind> kKinds[] = {
+      {"organic", vendor::ConversionKind::Organic},
+      {"non-organic", vendor::ConversionKind::NonOrganic},
+      {"failure", vendor::ConversionKind::Failure},
+      {"never", vendor::ConversionKind::Never},
+  };
+  for (const auto& [name, value] : kKinds)
+    if (kind == name) {
+      attribution_->SetConversion({.kind = value});
+      return true;
+    }
+  error = "'" + kind + "' is not organic, non-organic, failure or never";
+  return false;
 }
 
 bool DevicePlugins::LoadRemoteConfig(const std::string& file, std::string& error) {

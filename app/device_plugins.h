@@ -1,12 +1,14 @@
-// The device side of a run: the Android runtime's native plugin stand-ins, the device's
-// locale and the remote configuration the app-services wrapper serves.
+// The device side of a run: the Android runtime's native plugin stand-ins, the vendor SDK
+// stand-ins (attribution, social), the device's locale and the remote configuration the
+// app-services wrapper serves.
 //
 // DevicePlugins installs the stand-ins into a fresh Java runtime, takes the device locale
 // from the host's locale settings (LC_ALL, LC_MESSAGES, LANG), reads the culture from it
 // as the engine's load hook would before the first scene, and lets the privacy popup be
 // "acknowledged" after a second of engine time, since nobody taps it in a headless run. With
 // a remote-configuration file (a JSON object of key/value pairs) the wrapper serves those
-// values on every successful fetch.
+// values on every successful fetch. The attribution SDK answers the install's conversion data
+// as chosen (organic by default).
 //
 // Destroy it before the engine: it waits for the plugins' threads and clears the runtime.
 // Main thread only.
@@ -15,6 +17,8 @@
 #include <string>
 
 #include "platform/android/plugins/native_plugins.h"
+#include "platform/vendor/attribution_sdk.h"
+#include "platform/vendor/social_sdk.h"
 
 namespace app {
 
@@ -28,10 +32,18 @@ class DevicePlugins {
   // Serves the pairs of `file`; false with `error` set when it cannot be read.
   bool LoadRemoteConfig(const std::string& file, std::string& error);
 
+  // What the attribution SDK answers: "organic", "non-organic", "failure" or "never"; false
+  // with `error` set for anything else.
+  bool SetConversion(const std::string& kind, std::string& error);
+
   android::plugins::NativePlugins& plugins() { return plugins_; }
+  vendor::AttributionSdk& attribution() { return *attribution_; }
+  vendor::SocialSdk& social() { return *social_; }
 
  private:
   android::plugins::NativePlugins plugins_;
+  std::shared_ptr<vendor::AttributionSdk> attribution_;
+  std::shared_ptr<vendor::SocialSdk> social_;
 };
 
 }  // namespace app

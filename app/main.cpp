@@ -28,6 +28,7 @@
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 #include "framework/core/vessen_application.h"
+#include "framework/crosspromo/register_types.h"
 #include "game/customization/appearance_types.h"
 #include "game/customization/register_types.h"
 #include "game/presentation/register_types.h"
@@ -39,6 +40,9 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
+#include "sdk/apps_flyer_provider.h"
+#include "sdk/velkor.h"
+#include "sdk/velkor_core_modules.h"
 
 namespace {
 
@@ -53,6 +57,7 @@ struct HostOptions {
   std::string remoteConfig;  // JSON key/value pairs the remote-configuration wrapper serves; empty: none
   std::string taps;       // a tap script for the customization screen
   bool demoTaps = false;  // the built-in tour instead
+  std::string conversion = "organic";  // what the attribution SDK answers
 };
 
 // Engine log entries by type, for the summary.
@@ -102,6 +107,47 @@ void PrintFramework() {
   }
 }
 
+// How far the SDK's provider gate came, and what holds it.
+void PrintSdk() {
+  Velkor* facade = Velkor::Existing();
+  if (facade == nullptr) {
+    std::printf("sdk: not started\n");
+    return;
+  }
+  std::printf("sdk: Velkor %s, local configuration '%s': %zu keys, %s session\n", VelkorVersion::Version,
+              Velkor::ConfigurationResource, facade->Configuration().size(),
+              facade->IsFirstSession() ? "first" : "later");
+  const Velkor::GateProgress gate = facade->Progress();
+  std::string line = "sdk gate: ";
+  auto held = [&](const char* stage) { line += std::string(stage) + " held (" + gate.heldBy + ")"; };
+  if (!gate.consentAnswered) {
+    held("consent");
+  } else if (!gate.attributionStarted) {
+    line += "consent answered -> ";
+    held("attribution");
+  } else {
+    line += "consent answered -> attribution started -> social SDK ";
+    line += gate.socialSdkInitialized ? "initialised" : gate.socialSdkRequested ? "initialising" : "not requested";
+    line += " -> ";
+    if (gate.mediationStarted)
+      line += "mediation started";
+    else
+      held("mediation");
+  }
+  std::printf("%s\n", line.c_str());
+  if (AppsFlyerProvider* attribution = facade->AppsFlyer()) {
+    std::string outcome = "not known yet";
+    if (attribution->HasConversionData()) {
+      outcome = "failed or timed out";
+      if (const auto& data = attribution->ConversionData()) {
+        auto status = data->find("af_status");
+        outcome = status == data->end() ? "without a status" : vendor::CallbackValueText(status->second);
+      }
+    }
+    std::printf("sdk attribution: conversion data %s\n", outcome.c_str());
+  }
+}
+
 int Run(const HostOptions& options) {
   if (!std::filesystem::is_directory(options.content)) {
     std::fprintf(stderr, "arena: the content folder '%s' does not exist\n", options.content.c_str());
@@ -130,6 +176,10 @@ int Run(const HostOptions& options) {
       return 2;
     }
   }
+  if (std::string error; !device.SetConversion(options.conversion, error)) {
+    std::fprintf(stderr, "arena: --conversion: %s\n", error.c_str());
+    return 2;
+  }
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
   // game scene, whose load starts the framework.
@@ -140,10 +190,13 @@ int Run(const HostOptions& options) {
   Pellago::Privacy::RegisterPrivacyTypes();
   Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
+  Pellago::CrossPromo::RegisterCrossPromoTypes();
   RegisterCustomizationTypes();
   RegisterPresentationTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
+  // The game's start action starts the SDK once the framework is up; the host does it here.
+  base::Subscription sdkStartup = Pellago::Core::InitializationSucceeded.Subscribe([] { Velkor::StartVelkor(); });
   if (std::optional<std::string> game = engine::SceneFiles::Register("Scenes/Game")) engine::SceneManager::LoadScene(*game);
 
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
@@ -168,6 +221,7 @@ int Run(const HostOptions& options) {
   }
 
   PrintFramework();
+  PrintSdk();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
   const engine::InstancedDrawList& draws = engine::Graphics::LastFrameDraws();
@@ -178,6 +232,7 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
+  Pellago::Core::InitializationSucceeded.Unsubscribe(sdkStartup);
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
@@ -199,7 +254,10 @@ int main(int argc, char** argv) {
             "after the frames, drive the customization screen with the tap script in FILE, then write the "
             "fighter's textures (to --out, else DATA/textures)",
             &options.taps)
-      .Flag("demo-taps", "the same with the built-in tour of the screen", &options.demoTaps);
+      .Flag("demo-taps", "the same with the built-in tour of the screen", &options.demoTaps)
+      .Text("conversion", "KIND",
+            "what the attribution SDK answers for the install: organic (default), non-organic, failure or never",
+            &options.conversion);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);

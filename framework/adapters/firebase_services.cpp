@@ -46,7 +46,7 @@ void AndroidFirebaseService::InitializeService() {
   analytics_.Bind();
   {
     android::AndroidJavaObject instance = analytics_.CallStatic<android::AndroidJavaObject>("getInstance");
-    instance.Call("setVessenProxyListener", std::make_shared<AndroidFirebaseNativeProxy>());
+    instance.Call("setVessenProxyListener", std::make_shared<AndroidFirebaseNativeProxy>(weak_from_this()));
     instance.Call("getAppInstanceId");
   }
   consent_.Start([this](bool granted) { SetConsent(granted); });
@@ -101,13 +101,13 @@ void AndroidFirebaseService::SetAppInstanceId(std::string appInstanceId) {
   appInstanceId_ = std::move(appInstanceId);
 }
 
-AndroidFirebaseNativeProxy::AndroidFirebaseNativeProxy()
-    : AndroidJavaProxy(kInterfaceName), service_(Core::GetService<IFirebaseService>()) {
+AndroidFirebaseNativeProxy::AndroidFirebaseNativeProxy(std::weak_ptr<AndroidFirebaseService> service)
+    : AndroidJavaProxy(kInterfaceName), service_(std::move(service)) {
   OnCall<std::string>("AppInstanceIdReceived", [this](std::string id) { AppInstanceIdReceived(id); });
 }
 
 void AndroidFirebaseNativeProxy::AppInstanceIdReceived(const std::string& appInstanceId) {
-  if (std::shared_ptr<IFirebaseService> service = service_.lock()) service->SetAppInstanceId(appInstanceId);
+  if (std::shared_ptr<AndroidFirebaseService> service = service_.lock()) service->SetAppInstanceId(appInstanceId);
 }
 
 // ----------------------------------------------------------------------------------------
@@ -125,8 +125,7 @@ void AndroidFirebaseRemoteConfigService::InitializeService() {
     std::lock_guard lock(mutex_);
     wrapper_ = wrapper;
   }
-  wrapper->Call("setVessenProxyListener", std::make_shared<AndroidFirebaseRemoteConfigNativeProxy>(
-                                              Core::GetService<AndroidFirebaseRemoteConfigService>()));
+  wrapper->Call("setVessenProxyListener", std::make_shared<AndroidFirebaseRemoteConfigNativeProxy>(weak_from_this()));
   wrapper->Call("initialize", MinimumFetchInterval);
 }
 

@@ -28,8 +28,11 @@ void Exceptions::Throw(std::exception_ptr exception) {
 
 void Exceptions::Configure(const PropertyTree& configRoot) {
   bool on = true;
-  if (auto node = configRoot.GetPropertyTree(DiagnosticsConfigKey)) {
-    if (auto value = node->GetPropertyValue(ThrowExceptionsKey)) on = base::ToLowerAscii(*value) == "true";
+  // Both are optional: look before asking, so an absent one is not reported as a bad path.
+  if (configRoot.ContainsPropertyTreeKey(DiagnosticsConfigKey)) {
+    const PropertyTree::TreePtr node = configRoot.GetPropertyTree(DiagnosticsConfigKey);
+    if (node->ContainsPropertyKey(ThrowExceptionsKey))
+      on = base::ToLowerAscii(node->GetPropertyValue(ThrowExceptionsKey).value_or("true")) == "true";
   }
   SetThrowExceptions(on);
 }

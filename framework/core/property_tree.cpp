@@ -87,12 +87,18 @@ const PropertyTree* PropertyTree::Walk(std::string_view path, std::string_view& 
   return node;
 }
 
+// A path resolves only when its last segment names what was asked for; a missing last
+// segment is reported like a missing middle one.
 PropertyTree::PropertyPtr PropertyTree::GetProperty(std::string_view path) const {
   std::string_view key;
   const PropertyTree* node = Walk(path, key);
   if (node == nullptr) return nullptr;
   const std::size_t i = node->FindLeaf(key);
-  return i == kNotFound ? nullptr : node->leaves_[i].property;
+  if (i == kNotFound) {
+    Log::WarningFormat("Requested path {0} cannot be resolved in property tree ", path);
+    return nullptr;
+  }
+  return node->leaves_[i].property;
 }
 
 std::optional<std::string> PropertyTree::GetPropertyValue(std::string_view path) const {
@@ -106,7 +112,11 @@ PropertyTree::TreePtr PropertyTree::GetPropertyTree(std::string_view path) const
   const PropertyTree* node = Walk(path, key);
   if (node == nullptr) return nullptr;
   const std::size_t i = node->FindChild(key);
-  return i == kNotFound ? nullptr : node->children_[i].tree;
+  if (i == kNotFound) {
+    Log::WarningFormat("Requested path {0} cannot be resolved in property tree ", path);
+    return nullptr;
+  }
+  return node->children_[i].tree;
 }
 
 void PropertyTree::Changed() {

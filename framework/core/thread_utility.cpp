@@ -170,8 +170,15 @@ void ThreadUtility::InvokeAwaitingCallbacks() {
       }
     }
   }
+  // One failing callback must not lose the work queued behind it (worker completions,
+  // answers of plugins): it is reported like a failing posted work item and the batch goes on.
   for (const auto& node : batch) {
-    if (node->callback) node->callback();
+    if (!node->callback) continue;
+    try {
+      node->callback();
+    } catch (...) {
+      base::ReportUnhandledException("a main-thread callback", std::current_exception());
+    }
   }
 }
 

@@ -66,8 +66,8 @@ class ThreadUtility {
   // "The main thread dispatcher method was never called. ..." and still runs it.
   static void ExecuteOnMainThread(Callback callback);
 
-  // The pump: runs every callback queued before it began, in order. An exception from a
-  // callback leaves the pump; the rest of that batch is dropped.
+  // The pump: runs every callback queued before it began, in order. A callback that throws
+  // is reported through base::ReportUnhandledException and the rest of the batch still runs.
   static void InvokeAwaitingCallbacks();
 
   // Direct access to the waiting list, for code that queues without the main-thread check

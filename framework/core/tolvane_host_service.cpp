@@ -34,17 +34,20 @@ engine::Routine WaitFor(float seconds, bool realtime) {
 
 TolvaneHostService::TolvaneHostService() { Utility::ThreadUtility::InvokeAwaitingCallbacks(); }
 
-TolvaneHostService::~TolvaneHostService() { Deinitialize(); }
+TolvaneHostService::~TolvaneHostService() {
+  if (IsInitialized()) Deinitialize();
+}
 
-void TolvaneHostService::Initialize() {
-  if (IsInitialized()) return;
+void TolvaneHostService::InitializeService() {
   engine::GameObject* host = engine::GameObject::Create(std::string(HostObjectName));
   behaviour_ = host->AddComponent<HostTolvane>();
   engine::Object::DontDestroyOnLoad(host);
 }
 
-void TolvaneHostService::Deinitialize() {
-  if (HostTolvane* host = behaviour_.Get()) {
+void TolvaneHostService::DeinitializeService() {
+  // The engine may already be gone (a host object it destroyed has nothing left to stop).
+  HostTolvane* host = engine::Engine::Current() != nullptr ? behaviour_.Get() : nullptr;
+  if (host != nullptr) {
     host->StopAllCoroutines();
     callbackRoutinesMap_.clear();
     invokeAfterCallbackMap_.clear();
@@ -54,8 +57,6 @@ void TolvaneHostService::Deinitialize() {
   invokeAfterCallbackMap_.clear();
   behaviour_.Reset();
 }
-
-bool TolvaneHostService::IsInitialized() const { return engine::Engine::Current() != nullptr && behaviour_.Get() != nullptr; }
 
 HostTolvane& TolvaneHostService::Host() const {
   HostTolvane* host = engine::Engine::Current() != nullptr ? behaviour_.Get() : nullptr;

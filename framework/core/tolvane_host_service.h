@@ -9,10 +9,11 @@
 //   host.CancelInvokeAfter(later);
 //
 // Lifecycle: constructing the service pumps the main-thread queue once; Initialize creates
-// the host object, Deinitialize stops its routines and destroys it. Events, routines and
-// delayed calls are only available while the service is initialized (InvalidOperationException
-// otherwise). The framework's service start-up drives Initialize and Deinitialize; they may
-// also be called by hand.
+// the host object, Deinitialize stops its routines and destroys it. Like every CoreService, a
+// second Initialize or a Deinitialize of a stopped service only logs a warning. Events,
+// routines and delayed calls are only available while the host object exists
+// (InvalidOperationException otherwise). The framework's service start-up drives Initialize
+// and Deinitialize; they may also be called by hand.
 //
 // Main thread only.
 #pragma once
@@ -27,45 +28,11 @@
 #include "framework/core/services/core_service.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
+#include "framework/core/i_tolvane_host_service.h"
 
 namespace Pellago {
 
-// Names a delayed call started with InvokeAfter or InvokeAfterRealtime.
-struct InvokeHandle {
-  std::uint64_t id = 0;
-  explicit operator bool() const { return id != 0; }
-  friend bool operator==(InvokeHandle, InvokeHandle) = default;
-};
-
-// The host service's identifying interface (a framework service: Core starts it).
-class ITolvaneHostService : public virtual ICoreService {
- public:
-
-  // The host object's events (see HostTolvane).
-  virtual base::Event<>& Update() = 0;
-  virtual base::Event<>& LateFrameUpdate() = 0;
-  virtual base::Event<bool>& ApplicationPause() = 0;
-  virtual base::Event<bool>& ApplicationFocus() = 0;
-  virtual base::Event<>& ApplicationQuit() = 0;
-  virtual base::Event<>& Disable() = 0;
-
-  // Runs `routine` on the host object (synchronously up to its first wait).
-  virtual engine::RoutineHandle StartRoutine(engine::Routine routine) = 0;
-  // Runs `routine` to its end, then calls `callback` (not when the routine is stopped or
-  // fails).
-  virtual engine::RoutineHandle StartRoutine(engine::Routine routine, std::function<void()> callback) = 0;
-  // Stops a routine started here, with its completion callback; unknown handles are ignored.
-  virtual void StopRoutine(engine::RoutineHandle routine) = 0;
-
-  // Calls `callback` once after `seconds` of scaled game time / of unscaled real time.
-  virtual InvokeHandle InvokeAfter(std::function<void()> callback, float seconds) = 0;
-  virtual InvokeHandle InvokeAfterRealtime(std::function<void()> callback, float seconds) = 0;
-  // Cancels a delayed call that has not run yet; otherwise logs the warning "Could not
-  // find delegate. Impossible to cancel invokation.".
-  virtual void CancelInvokeAfter(InvokeHandle callback) = 0;
-};
-
-class TolvaneHostService : public ITolvaneHostService {
+class TolvaneHostService : public CoreService, public virtual ITolvaneHostService {
  public:
   // Where the configuration names the class of this service.
   static constexpr std::string_view ServiceTypeKey = "servicesFacade/servicesConfig/tolvaneHostServiceType";
@@ -77,14 +44,6 @@ class TolvaneHostService : public ITolvaneHostService {
   ~TolvaneHostService() override;
   TolvaneHostService(const TolvaneHostService&) = delete;
   TolvaneHostService& operator=(const TolvaneHostService&) = delete;
-
-  // Creates "TolvaneHost" with its HostTolvane and marks it to survive scene loads. Needs a
-  // live engine; a second call while initialized does nothing.
-  void Initialize() override;
-  // Stops every routine and delayed call of the host, forgets them and destroys the host
-  // object (when it still exists).
-  void Deinitialize() override;
-  bool IsInitialized() const override;
 
   // The host component, or null when not initialized (or destroyed from outside).
   HostTolvane* behaviour() const { return behaviour_.Get(); }
@@ -108,6 +67,14 @@ class TolvaneHostService : public ITolvaneHostService {
   // that have not run.
   std::size_t PendingCallbackRoutines() const { return callbackRoutinesMap_.size(); }
   std::size_t PendingInvokes() const { return invokeAfterCallbackMap_.size(); }
+
+ protected:
+  // Creates "TolvaneHost" with its HostTolvane and marks it to survive scene loads. Needs a
+  // live engine.
+  void InitializeService() override;
+  // Stops every routine and delayed call of the host, forgets them and destroys the host
+  // object (when it still exists).
+  void DeinitializeService() override;
 
  private:
   HostTolvane& Host() const;

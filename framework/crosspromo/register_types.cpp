@@ -3,10 +3,19 @@
 
 #include "base/type_registry.h"
 #include "framework/core/config/config_node.h"
+#include "framework/core/services/core_service.h"
+#include "framework/core/services/service_declarations.h"
+#include "framework/crosspromo/ad_filters.h"
 #include "framework/crosspromo/ad_unit.h"
 #include "framework/crosspromo/ad_unit_configuration.h"
+#include "framework/crosspromo/banner.h"
+#include "framework/crosspromo/click_targets.h"
 #include "framework/crosspromo/cross_promo_config_node.h"
+#include "framework/crosspromo/cross_promo_service.h"
+#include "framework/crosspromo/embedded_square.h"
 #include "framework/crosspromo/empty_waterfalls_source.h"
+#include "framework/crosspromo/interstitial.h"
+#include "framework/crosspromo/rewarded.h"
 
 namespace Pellago::CrossPromo {
 
@@ -49,6 +58,30 @@ void RegisterCrossPromoTypes() {
   reg.Class<IImpressionTarget>("Pellago.CrossPromo.IImpressionTarget", kModule).AsInterface();
   reg.Class<IClickTarget>("Pellago.CrossPromo.IClickTarget", kModule).AsInterface();
   RegisterWaterfallsSource<EmptyWaterfallsSource>(reg, EmptyWaterfallsSource::TypeName, kModule);
+  RegisterImpressionTarget<DefaultImpressionTarget>(reg, "Pellago.CrossPromo.DefaultImpressionTarget", kModule);
+  RegisterClickTarget<RedirectAndOpenStoreClickTarget>(reg, "Pellago.CrossPromo.RedirectAndOpenStoreClickTarget",
+                                                       kModule);
+  RegisterClickTarget<DefaultClickTarget>(reg, "Pellago.CrossPromo.DefaultClickTarget", kModule);
+  reg.Class<IAdFilter>("Pellago.CrossPromo.IAdFilter", kModule).AsInterface();
+  reg.Class<LocalAdFilter>("Pellago.CrossPromo.LocalAdFilter", kModule).Interface<IAdFilter>();
+  reg.Class<EditorAdFilter>("Pellago.CrossPromo.EditorAdFilter", kModule).Interface<IAdFilter>();
+
+  // The ad classes, by name for messages about them.
+  reg.Class<IAd>("Pellago.CrossPromo.IAd", kModule).AsInterface();
+  reg.Class<WebViewAd>("Pellago.CrossPromo.WebViewAd", kModule).Abstract().Interface<IAd>();
+  reg.Class<Interstitial>("Pellago.CrossPromo.Interstitial", kModule).Base<WebViewAd>();
+  reg.Class<Rewarded>("Pellago.CrossPromo.Rewarded", kModule).Base<WebViewAd>();
+  reg.Class<Banner>("Pellago.CrossPromo.Banner", kModule).Base<WebViewAd>();
+  reg.Class<EmbeddedSquare>("Pellago.CrossPromo.EmbeddedSquare", kModule).Interface<IAd>();
+
+  // The service: its own identifying type. Consent, the advertising identifier and the
+  // application's metadata come first when they exist (the source asks them); the assets
+  // service must exist, as it fetches every creative.
+  reg.Class<CrossPromoService>(CrossPromoService::TypeName, kModule)
+      .Base<CoreService>()
+      .Declare(RequiredServicesAttribute{"Pellago.Assets.IAssetsService"})
+      .Declare(InitializeAfterServicesAttribute{"Pellago.Privacy.IConsentService", "Pellago.Privacy.IAdvertisingIdService",
+                                                "Pellago.Privacy.IApplicationMetadataService"});
 }
 
 }  // namespace Pellago::CrossPromo

@@ -24,6 +24,8 @@
 #include "framework/logging/category_config.h"
 #include "framework/logging/logger_output_config.h"
 #include "framework/logging/severity.h"
+#include "framework/logging/build_filter_settings.h"
+#include "framework/logging/category_group.h"
 
 namespace Pellago::FilteredLoggerConfigurator {
 
@@ -34,21 +36,6 @@ enum class BuildKind { Release, Development, Editor };
 // host program (or a test) set it.
 BuildKind CurrentBuildKind();
 void SetCurrentBuildKind(BuildKind kind);
-
-struct BuildFilterSettings {
-  // The output kind, by its full type name.
-  std::string outputType = std::string(FilteredLogger::kEngineOutputTypeName);
-  FilteredLogger::Severity typeFilter = FilteredLogger::kAllSeverityBits;
-  bool autogenerateCategories = true;
-};
-
-struct CategoryGroup {
-  // Both flags only steer the configuration editor.
-  bool disableNameChanges = true;
-  bool disableCategoriesChanges = false;
-  std::string name;
-  std::vector<FilteredLogger::Config::CategoryConfig> categories;
-};
 
 class LoggerConfiguratorConfigNode : public FilteredLogger::ILoggerOutputConfig {
  public:

@@ -11,8 +11,21 @@ namespace {
 struct Shared {
   std::mutex mutex;
   std::shared_ptr<LoggerConfiguratorConfigNode> node;
+  std::shared_ptr<const LoggerConfiguratorOutputLoader::NodeSource> source;
   std::vector<LoggerConfiguratorOutputLoader*> loaders;
 };
+
+// The node from the installed source, when there is a source and no node yet. The source
+// reads the configuration, which may log and so reach a loader again: it runs unlocked.
+std::shared_ptr<LoggerConfiguratorConfigNode> FromSource(Shared& shared) {
+  std::shared_ptr<const LoggerConfiguratorOutputLoader::NodeSource> source;
+  {
+    std::lock_guard lock(shared.mutex);
+    if (shared.node || !shared.source) return nullptr;
+    source = shared.source;
+  }
+  return (*source)();
+}
 
 // Never destroyed: loaders owned by the facade's logger live until the process ends.
 Shared& State() {
@@ -51,6 +64,8 @@ void LoggerConfiguratorOutputLoader::FollowLocked(const std::shared_ptr<LoggerCo
 std::shared_ptr<FilteredLogger::ILoggerOutputConfig> LoggerConfiguratorOutputLoader::Load() {
   if (CurrentBuildKind() == BuildKind::Editor) return nullptr;
   Shared& shared = State();
+  // Loggers that loaded nothing before follow the node as well.
+  if (std::shared_ptr<LoggerConfiguratorConfigNode> fromSource = FromSource(shared)) SetNode(std::move(fromSource));
   std::lock_guard lock(shared.mutex);
   loaded_ = true;
   FollowLocked(shared.node);
@@ -83,6 +98,20 @@ void LoggerConfiguratorOutputLoader::SetNode(std::shared_ptr<LoggerConfiguratorC
     }
   }
   for (LoggerConfiguratorOutputLoader* loader : following) loader->LoggerOutputConfigChangedFrom.Raise(node, old);
+}
+
+void LoggerConfiguratorOutputLoader::SetNodeSource(NodeSource source) {
+  Shared& shared = State();
+  bool loadNow = false;
+  {
+    std::lock_guard lock(shared.mutex);
+    shared.source = source ? std::make_shared<const NodeSource>(std::move(source)) : nullptr;
+    // A logger that already exists loaded nothing: it gets the node now.
+    loadNow = shared.source && !shared.node &&
+              std::any_of(shared.loaders.begin(), shared.loaders.end(), [](auto* l) { return l->loaded_; });
+  }
+  if (!loadNow) return;
+  if (std::shared_ptr<LoggerConfiguratorConfigNode> node = FromSource(shared)) SetNode(std::move(node));
 }
 
 }  // namespace Pellago::FilteredLoggerConfigurator

@@ -30,24 +30,8 @@ class ILoggerOutput {
 inline constexpr std::string_view kEngineOutputTypeName = "Pellago.FilteredLogger.EngineOutput";
 inline constexpr std::string_view kConsoleOutputTypeName = "Pellago.FilteredLogger.ConsoleOutput";
 
-// Writes to the engine's log at the level of the severity (Error -> error, Warning ->
-// warning, Info -> information); a line with a context object refers to it. Any other
-// severity value writes nothing.
-class EngineOutput : public ILoggerOutput {
- public:
-  void Log(std::string_view message, std::uint32_t priority, Severity severity) override;
-  void Log(std::string_view message, std::uint32_t priority, Severity severity,
-           const engine::Object* context) override;
-};
-
-// Writes Info, Warning and Error lines to the process's standard output, one line each
-// (written with one call, so lines of different threads do not interleave). The context
-// object is ignored; other severity values write nothing.
-class ConsoleOutput : public ILoggerOutput {
- public:
-  void Log(std::string_view message, std::uint32_t priority, Severity severity) override;
-  void Log(std::string_view message, std::uint32_t priority, Severity severity,
-           const engine::Object* context) override;
-};
-
 }  // namespace Pellago::FilteredLogger
+
+// Declared in headers of their own, after what they build on here.
+#include "framework/logging/engine_output.h"
+#include "framework/logging/console_output.h"

@@ -29,12 +29,7 @@ class ILoggerOutputConfig {
   virtual bool DisableBuiltInOutput() const = 0;
 };
 
-class DefaultOutputConfig : public ILoggerOutputConfig {
- public:
-  std::optional<std::vector<Config::CategoryConfig>> Categories() const override { return std::nullopt; }
-  Severity TypeFilter() const override { return kAllSeverityBits; }
-  std::string OutputProviderType() const override { return std::string(kEngineOutputTypeName); }
-  bool DisableBuiltInOutput() const override { return false; }
-};
-
 }  // namespace Pellago::FilteredLogger
+
+// Declared in headers of their own, after what they build on here.
+#include "framework/logging/default_output_config.h"

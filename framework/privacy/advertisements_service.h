@@ -22,74 +22,13 @@
 #include "framework/core/config/config_node.h"
 #include "framework/core/services/core_service.h"
 #include "platform/android/android_java.h"
+#include "framework/privacy/advertising_identifier_status.h"
+#include "framework/privacy/advertising_identifier_status_provider.h"
+#include "framework/privacy/android_advertising_identifier_status_provider.h"
+#include "framework/privacy/i_advertisements_service.h"
+#include "framework/privacy/advertisements_config_node.h"
 
 namespace Pellago::Privacy {
-
-class IAdvertisingIdentifierStatus {
- public:
-  virtual ~IAdvertisingIdentifierStatus() = default;
-  virtual bool IsSupported() const = 0;
-  virtual std::string AdvertisingIdentifier() const = 0;
-  virtual std::string ErrorMessage() const = 0;
-};
-
-class AdvertisingIdentifierStatus : public IAdvertisingIdentifierStatus {
- public:
-  AdvertisingIdentifierStatus() = default;
-  AdvertisingIdentifierStatus(std::string identifier, std::string error, bool supported)
-      : advertisingIdentifier(std::move(identifier)), errorMessage(std::move(error)), isSupported(supported) {}
-  bool IsSupported() const override { return isSupported; }
-  std::string AdvertisingIdentifier() const override { return advertisingIdentifier; }
-  std::string ErrorMessage() const override { return errorMessage; }
-
-  std::string advertisingIdentifier;
-  std::string errorMessage;
-  bool isSupported = false;
-};
-
-using AdvertisingIdentifierStatusPtr = std::shared_ptr<IAdvertisingIdentifierStatus>;
-
-class AdvertisingIdentifierStatusProvider {
- public:
-  virtual ~AdvertisingIdentifierStatusProvider() = default;
-  base::Task<AdvertisingIdentifierStatusPtr> GetAdvertisingIdentifierStatus();
-  // The platform's answer (any thread).
-  void OnAdvertisingIdentifierStatusReceived(AdvertisingIdentifierStatusPtr status);
-  bool IsGettingAdvertisingIdentifierStatus() const;
-
- protected:
-  virtual void RequestAdvertisingIdentifierStatus() = 0;
-
- private:
-  mutable std::mutex mutex_;
-  bool isGettingAdvertisingIdentifierStatus = false;
-  std::optional<base::TaskCompletionSource<AdvertisingIdentifierStatusPtr>> taskCompletionSource;
-};
-
-class AndroidAdvertisingIdentifierStatusProvider : public AdvertisingIdentifierStatusProvider,
-                                                   public std::enable_shared_from_this<AndroidAdvertisingIdentifierStatusProvider> {
- public:
-  static constexpr const char* kPluginClassName = "com.pellago.advertisements.NativeAdvertisements";
-
- protected:
-  void RequestAdvertisingIdentifierStatus() override;
-};
-
-// The listener the plugin calls: "onAdvertisingIdentifierStatusReceived"(adId,
-// errorMessage, isLimitTrackingEnabled); the flag is not used.
-class AndroidAdvertisingIdentifierNativeProxy : public android::AndroidJavaProxy {
- public:
-  static constexpr const char* kInterfaceName = "com.pellago.advertisements.vessenproxy.VessenProxyListener";
-  explicit AndroidAdvertisingIdentifierNativeProxy(std::weak_ptr<AdvertisingIdentifierStatusProvider> provider);
-
- private:
-  std::weak_ptr<AdvertisingIdentifierStatusProvider> provider_;
-};
-
-class IAdvertisementsService : public virtual ICoreService {
- public:
-  virtual base::Task<AdvertisingIdentifierStatusPtr> GetAdvertisingIdentifierStatusAsync() = 0;
-};
 
 class AdvertisementsService : public CoreService, public virtual IAdvertisementsService {
  public:
@@ -102,17 +41,6 @@ class AdvertisementsService : public CoreService, public virtual IAdvertisements
 
  private:
   std::shared_ptr<AdvertisingIdentifierStatusProvider> advertisingIdentifierStatusProvider;
-};
-
-// Stand-in values for where no device is present.
-class AdvertisementsConfigNode : public ConfigNode {
- public:
-  static constexpr const char* ConfigKey = "ads";
-  static constexpr const char* DefaultAssetName = "Advertisements Config Node";
-  AdvertisementsConfigNode();
-  std::string Key() const override { return ConfigKey; }
-
-  AdvertisingIdentifierStatus editorAdvertisementIdentifierStatus;
 };
 
 }  // namespace Pellago::Privacy

@@ -28,26 +28,9 @@
 #include "framework/core/services/core_service.h"
 #include "framework/privacy/consent_types.h"
 #include "platform/android/android_java.h"
+#include "framework/privacy/i_advertising_id_service.h"
 
 namespace Pellago::Privacy {
-
-class AdvertisingIdInfo {
- public:
-  bool IsSupported = false;
-  std::string Id;
-  Privacy::ConsentStatus ConsentStatus = Privacy::ConsentStatus::Unknown;
-  std::string ErrorMessage;
-};
-
-class IAdvertisingIdService : public virtual ICoreService {
- public:
-  // A fresh query of the platform (shared with a query already under way).
-  virtual base::Task<std::shared_ptr<AdvertisingIdInfo>> GetAdvertisingIdInfoAsync() = 0;
-  // The status of the last answer, Unknown before the first.
-  virtual ConsentStatus GetCachedConsentStatus() = 0;
-
-  base::Event<ConsentStatus> ConsentStatusChanged;
-};
 
 class AdvertisingIdService : public CoreService, public virtual IAdvertisingIdService {
  public:
@@ -76,54 +59,12 @@ class AdvertisingIdService : public CoreService, public virtual IAdvertisingIdSe
   std::shared_ptr<AdvertisingIdInfo> cachedAdvertisingIdInfo;
 };
 
-class AndroidAdvertisingIdService : public AdvertisingIdService {
- public:
-  static constexpr const char* kPluginClassName = "com.pellago.gaid.GoogleAdvertisingId";
-
- protected:
-  void FetchAdvertisingIdInfo() override;
-  std::string ServiceName() const override { return "AndroidAdvertisingIdService"; }
-};
-
-// The listener the plugin calls back: "AdvertisingIdInfoReceived"(isLimitAdTrackingEnabled,
-// id, errorMessage). It hands the answer to the running AndroidAdvertisingIdService.
-//
-// The service is looked up through Core when the listener is made, on the main thread (the
-// fetch starts there), and held weakly: the answer comes on the plugin's thread, where Core,
-// which the main thread may be stopping meanwhile, must not be touched. An answer that
-// finds the service gone is dropped.
-class AndroidAdvertisingIdNativeProxy : public android::AndroidJavaProxy {
- public:
-  static constexpr const char* kInterfaceName = "com.pellago.gaid.vessenproxy.VessenProxyListener";
-  AndroidAdvertisingIdNativeProxy();
-  void AdvertisingIdInfoReceived(bool isLimitAdTrackingEnabled, const std::string& id, const std::string& errorMessage);
-
- private:
-  std::weak_ptr<AndroidAdvertisingIdService> service_;
-};
-
-// Stand-in values for where no device is present; nothing on the device reads them.
-class AdvertisingIdConfigNode : public ConfigNode {
- public:
-  static constexpr const char* ConfigKey = "advertising_id";
-  static constexpr const char* DefaultAssetName = "Advertising ID Config Node";
-  AdvertisingIdConfigNode();
-  std::string Key() const override { return ConfigKey; }
-
-  bool maskAdvertisingIdConsentValueWhenNotRequired = true;
-  ConsentStatus editorAdvertisingIdConsentStatus = ConsentStatus::Granted;
-  std::string editorAdvertisingId;  // a fresh GUID
-};
-
 // A new random GUID in its 36-character hyphenated form.
 std::string NewGuidText();
 
-// The consent view of the AdvertisingIdentifier type: the platform asks the user nothing,
-// so the states come back unchanged.
-class AdvertisingIdentifierConsentView : public IConsentView {
- public:
-  ConsentType SupportedConsentTypes() const override { return ConsentType::AdvertisingIdentifier; }
-  base::Task<ConsentViewResult> Show(std::vector<ConsentState> consentsStates) override;
-};
-
 }  // namespace Pellago::Privacy
+
+// Declared in headers of their own, after what they build on here.
+#include "framework/privacy/android_advertising_id_service.h"
+#include "framework/privacy/advertising_id_config_node.h"
+#include "framework/privacy/advertising_identifier_consent_view.h"

@@ -17,44 +17,11 @@
 
 #include "framework/core/config/config_node.h"
 #include "framework/core/services/core_service.h"
+#include "framework/privacy/localized_privacy_policy_urls.h"
+#include "framework/privacy/application_metadata_config_node.h"
+#include "framework/privacy/i_application_metadata_service.h"
 
 namespace Pellago::Privacy {
-
-struct LocalizedPrivacyPolicyUrls {
-  std::string isoLanguageCode;
-  std::string privacyPolicyUrl;
-  std::string termsOfServiceUrl;
-};
-
-// The attribution-report endpoint, and the address it had before (which UpgradeVersion
-// replaces).
-inline constexpr const char* kAttributionReportEndpoint = "https://attribution.pellago.net/api/v2/report";
-inline constexpr const char* kFormerAttributionReportEndpoint = "https://attribution.pellago.net/api/report";
-
-class ApplicationMetadataConfigNode : public ConfigNode, public IVersionedConfigNode {
- public:
-  static constexpr const char* ConfigKey = "core_applicationMetadata";
-  static constexpr const char* DefaultAssetName = "Application Metadata Config Node";
-  std::string Key() const override { return ConfigKey; }
-
-  int companyIndex = 0;  // not in the configuration document
-  std::string termsOfServiceUrl;
-  std::string privacyPolicyUrl;
-  std::vector<LocalizedPrivacyPolicyUrls> localizedUrls;
-  std::string advertisingAttributionReportEndpoint = kAttributionReportEndpoint;  // not in the document
-  std::string appStoreId;  // not in the document
-
-  // Replaces the former endpoint address by the current one; true when it did.
-  bool UpgradeVersion() override;
-};
-
-class IApplicationMetadataService : public virtual ICoreService {
- public:
-  // The package identifier as the engine reports it, read at initialisation.
-  virtual std::string StoreApplicationIdentifier() const = 0;
-  virtual std::string GetPrivacyPolicyUrl() const = 0;
-  virtual std::string GetTermsOfServiceUrl() const = 0;
-};
 
 class ApplicationMetadataService : public CoreService, public virtual IApplicationMetadataService {
  public:

@@ -70,7 +70,22 @@ ConsentStatusController::~ConsentStatusController() {
 }
 
 ConsentStatus ConsentStatusController::GetConsentStatus(ConsentType consentType) {
-  return consentStatusData ? consentStatusData->GetConsentStatus(consentType) : ConsentStatus::Unknown;
+  if (!consentStatusData) return ConsentStatus::Unknown;
+  const ConsentStatus stored = consentStatusData->GetConsentStatus(consentType);
+  switch (stored) {
+    case ConsentStatus::Unknown:
+    case ConsentStatus::Granted:
+    case ConsentStatus::Denied:
+      return stored;
+  }
+  // A damaged or foreign value must not count as an answer, or the user is never asked
+  // again: it reads as Unknown (warned once per type and controller).
+  const auto bit = static_cast<unsigned>(consentType);
+  if ((warnedInvalid_.fetch_or(bit) & bit) == 0) {
+    Log::WarningFormat("{0} stored status {1} of consent type '{2}' is not a consent status. It is read as '{3}'.",
+                       {"ConsentStatusController", static_cast<int>(stored), consentType, ConsentStatus::Unknown});
+  }
+  return ConsentStatus::Unknown;
 }
 
 void ConsentStatusController::SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) {
@@ -329,7 +344,11 @@ base::Task<ConsentViewResult> ConsentService::OpenManagement(std::weak_ptr<int> 
   if (!consentConfigurationView) co_return ConsentViewResult(std::string("Configuration consent view is not configured."));
   const std::map<ConsentType, ConsentStatus> previous = GetConsentStatuses();
   std::shared_ptr<IConsentView> view = CreateView(*consentConfigurationView);
-  base::Task<ConsentViewResult> shown = view->Show(GetConsentStatuses(ConsentType::All));
+  // Only what the view can ask about: a view answers for every type it is shown (the
+  // privacy-policy popup grants them all), so a type it cannot ask would be "granted"
+  // without the user ever seeing it.
+  const ConsentType offered = ConsentType::All & view->SupportedConsentTypes();
+  base::Task<ConsentViewResult> shown = view->Show(GetConsentStatuses(offered));
   view.reset();
   ConsentViewResult result = co_await shown;
   if (alive.expired()) throw ConsentServiceGoneError();
@@ -344,11 +363,20 @@ void ConsentService::ApplyConsentStatusChange(const std::map<ConsentType, Consen
     auto it = previous.find(state.consentType);
     ConsentStatus old = it != previous.end() ? it->second : ConsentStatus::Unknown;
     if (old == state.consentStatus) continue;
+    if (consentStatusController) consentStatusController->SetConsentStatus(state.consentType, state.consentStatus);
+    changed = true;
+    // Listeners act on the announced status as the one in force, so it must be what a read
+    // gives now. The identifier's status is read from the identifier service (limit ad
+    // tracking), whatever the store was told; without a store nothing is kept at all.
+    const ConsentStatus now = GetConsentStatus(state.consentType);
+    if (now != state.consentStatus) {
+      Log::Info(base::Format("{0} {1} consent type '{2}' stays '{3}': '{4}' is not what it reads.", kServiceName,
+                             "ApplyConsentStatusChange", state.consentType, now, state.consentStatus));
+      continue;
+    }
     Log::Info(base::Format("{0} {1} consent type '{2}' status changed from '{3}' to '{4}'.", kServiceName,
                            "ApplyConsentStatusChange", state.consentType, old, state.consentStatus));
-    if (consentStatusController) consentStatusController->SetConsentStatus(state.consentType, state.consentStatus);
     ConsentStatusChanged.Raise(state.consentType, state.consentStatus);
-    changed = true;
   }
   if (changed && consentStatusController) consentStatusController->SaveConsentStatuses().Detach("ConsentService.SaveConsentStatuses");
 }

@@ -10,6 +10,12 @@
 // is read from the advertising-identifier service, whose own status changes are re-raised
 // as ConsentStatusChanged(AdvertisingIdentifier, status).
 //
+// The management view is shown only the types it supports: a view answers for every type it
+// is shown, so it would otherwise decide types it cannot ask about. ConsentStatusChanged
+// never announces a status that GetConsentStatus does not read right after: a stored
+// AdvertisingIdentifier answer that the identifier service contradicts (limit ad tracking)
+// is kept in the store but not announced.
+//
 // Views are asked in priority order: the position in ConsentPriority of the first priority
 // type a view covers decides (PrivacyPolicy, Analytics, Profiling, Over16YearsOld,
 // AdvertisingIdentifier).
@@ -20,6 +26,7 @@
 // second request while a view is open shows a second view.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +39,9 @@
 #include "framework/core/config/config_node.h"
 #include "framework/core/services/core_service.h"
 #include "framework/privacy/consent_types.h"
+#include "framework/privacy/i_consent_service.h"
+#include "framework/privacy/consent_type_view_configuration.h"
+#include "framework/privacy/consent_config_node.h"
 
 namespace base {
 class ClassInfo;
@@ -40,38 +50,6 @@ class ClassInfo;
 namespace Pellago::Privacy {
 
 class IAdvertisingIdService;
-
-// What other modules call.
-class IConsentService : public virtual ICoreService {
- public:
-  // For one single type; a mask, None or All logs a warning and reads Unknown.
-  virtual ConsentStatus GetConsentStatus(ConsentType consentType) = 0;
-  // Stores `consentStatus` for every single type in `consentType` (a mask is allowed),
-  // without raising ConsentStatusChanged and without saving.
-  virtual void SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) = 0;
-  virtual base::Task<ConsentViewResult> AskForConsentAsync(ConsentType consentType) = 0;
-  virtual base::Task<ConsentViewResult> OpenConsentManagementAsync() = 0;
-
-  base::Event<ConsentType, ConsentStatus> ConsentStatusChanged;
-};
-
-// One entry of the "consent" node: which view asks for which types, and whether the
-// service asks for them by itself when it starts.
-struct ConsentTypeViewConfiguration {
-  ConsentType consentType = ConsentType::None;
-  std::string consentViewTypeName;
-  bool askForConsentAutomatically = false;
-};
-
-class ConsentConfigNode : public ConfigNode {
- public:
-  static constexpr const char* ConfigKey = "consent";
-  std::string Key() const override { return ConfigKey; }
-
-  std::vector<ConsentTypeViewConfiguration> consentTypeViewConfigurations;
-  std::string consentManagementViewTypeName;
-  std::string consentStatusDataTypeName;
-};
 
 // Owns the status store and hears the advertising-identifier service.
 class ConsentStatusController {
@@ -83,6 +61,7 @@ class ConsentStatusController {
   ConsentStatusController(const ConsentStatusController&) = delete;
   ConsentStatusController& operator=(const ConsentStatusController&) = delete;
 
+  // The store's status; a stored value outside ConsentStatus reads Unknown, with a warning.
   ConsentStatus GetConsentStatus(ConsentType consentType);
   void SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus);
   // The advertising-identifier query (its answer ignored), then the store's start-up.
@@ -106,6 +85,8 @@ class ConsentStatusController {
   };
 
   std::shared_ptr<IConsentStatusData> consentStatusData;
+  // The types whose stored value was outside ConsentStatus and has been warned about.
+  std::atomic<unsigned> warnedInvalid_{0};
   std::weak_ptr<IAdvertisingIdService> advertisingIdService_;
   base::Subscription advertisingIdSubscription_{};
   std::shared_ptr<Relay> relay_ = std::make_shared<Relay>();

@@ -23,56 +23,7 @@
 #include "framework/core/services/identifying_services.h"
 #include "framework/core/smart_property.h"
 #include "framework/privacy/consent_types.h"
+#include "framework/privacy/i_data_container_service.h"
+#include "framework/privacy/preferences_consent_status_data.h"
+#include "framework/privacy/data_service_consent_status_data.h"
 
-namespace Pellago::Data {
-
-// The data service's container and property operations.
-class IDataContainerService : public virtual IDataService {
- public:
-  virtual std::string DefaultLocalContainerKey() const = 0;
-  virtual bool IsContainerInitialized(const std::string& containerKey) const = 0;
-  // The observable property `key` of the container, made with `defaultValue` when new.
-  virtual std::shared_ptr<SmartProperty<Privacy::ConsentStatus>> GetProperty(const std::string& key,
-                                                                              Privacy::ConsentStatus defaultValue,
-                                                                              const std::string& containerKey) = 0;
-  // Saves the container; `callback(containerKey, success)` when done.
-  virtual void Save(const std::string& containerKey, std::function<void(const std::string&, bool)> callback) = 0;
-
-  // Raised with the container key when a container has finished loading.
-  base::Event<const std::string&> ContainerInitializationSucceeded;
-};
-
-}  // namespace Pellago::Data
-
-namespace Pellago::Privacy {
-
-class PreferencesConsentStatusData : public IConsentStatusData {
- public:
-  base::Task<> WaitForInitialization() override;
-  ConsentStatus GetConsentStatus(ConsentType consentType) override;
-  void SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) override;
-  base::Task<bool> SaveConsentStatuses() override;
-};
-
-class DataServiceConsentStatusData : public IConsentStatusData {
- public:
-  // Reports through Exceptions::Throw when there is no data service.
-  DataServiceConsentStatusData();
-  ~DataServiceConsentStatusData() override;
-
-  base::Task<> WaitForInitialization() override;
-  ConsentStatus GetConsentStatus(ConsentType consentType) override;
-  void SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) override;
-  base::Task<bool> SaveConsentStatuses() override;
-
- private:
-  // The data service when the store can work, else null (with the reason logged).
-  std::shared_ptr<Data::IDataContainerService> Validate() const;
-
-  std::string containerKey;
-  std::optional<base::TaskCompletionSource<>> containerInitialized;
-  std::weak_ptr<Data::IDataContainerService> subscribedTo_;
-  base::Subscription subscription_{};
-};
-
-}  // namespace Pellago::Privacy

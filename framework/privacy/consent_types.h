@@ -81,29 +81,6 @@ class ConsentViewResult {
   std::vector<ConsentState> consentsStates_;
 };
 
-// A view that asks the user for consents.
-class IConsentView {
- public:
-  virtual ~IConsentView() = default;
-  // The types this view can ask for.
-  virtual ConsentType SupportedConsentTypes() const = 0;
-  // Shows the view with the current states of the types asked; completes on the main
-  // thread with the states chosen, or an error.
-  virtual base::Task<ConsentViewResult> Show(std::vector<ConsentState> consentsStates) = 0;
-};
-
-// A store of consent statuses, one per single type.
-class IConsentStatusData {
- public:
-  virtual ~IConsentStatusData() = default;
-  // Completes when the store can be read.
-  virtual base::Task<> WaitForInitialization() = 0;
-  virtual ConsentStatus GetConsentStatus(ConsentType consentType) = 0;
-  virtual void SetConsentStatus(ConsentType consentType, ConsentStatus consentStatus) = 0;
-  // Persists pending changes; the result tells success.
-  virtual base::Task<bool> SaveConsentStatuses() = 0;
-};
-
 // The key under which both stores keep a type's status: "consent_status_" and the type's
 // member name ("consent_status_Analytics").
 class ConsentStatusDataUtility {
@@ -112,3 +89,7 @@ class ConsentStatusDataUtility {
 };
 
 }  // namespace Pellago::Privacy
+
+// Declared in headers of their own, after what they build on here.
+#include "framework/privacy/i_consent_view.h"
+#include "framework/privacy/i_consent_status_data.h"

@@ -22,47 +22,10 @@
 #include "framework/privacy/application_metadata_service.h"
 #include "framework/privacy/consent_types.h"
 #include "platform/engine/behaviour.h"
-
-namespace Pellago::Localization {
-
-// The localization service's text lookup. The localization module is not part of this
-// application; a build that brings one implements this.
-class ILocalizedStringsService : public virtual ILocalizationService {
- public:
-  virtual std::string GetString(const std::string& key) = 0;
-};
-
-}  // namespace Pellago::Localization
+#include "framework/privacy/i_localized_strings_service.h"
+#include "framework/privacy/privacy_policy_view_config_node.h"
 
 namespace Pellago::Privacy {
-
-class PrivacyPolicyViewConfigNode : public ConfigNode {
- public:
-  static constexpr const char* ConfigKey = "core.default_pp_screen";
-  static constexpr const char* DefaultAssetName = "Privacy Policy View Config Node";
-  std::string Key() const override { return ConfigKey; }
-
-  // Not in the configuration document and not read by the view.
-  std::string termsOfServiceUrl;
-  std::string privacyPolicyUrl;
-  std::vector<LocalizedPrivacyPolicyUrls> localizedUrls;
-  int companyIndex = 0;
-
-  bool pauseVessenWhenDisplayingPopup = true;
-  bool useLocalizationModule = true;
-  std::string popupTitleKey = "pp_popup_title";
-  std::string popupContentKey = "pp_popup_contents_both";
-  std::string privacyPolicyButtonLabelKey = "pp_privacy_policy_button_label";
-  std::string termsOfServiceButtonLabelKey = "pp_tos_button_label";
-  std::string acknowledgeButtonLabelKey = "pp_ack_button_label";
-  std::string cancelMessageKey = "pp_cancel_label";
-  std::string popupTitleText = "Important Notice";
-  std::string popupContentText = "I confirm I have read and accept the Privacy Policy and Terms of Service.";
-  std::string privacyPolicyButtonLabelText = "Privacy Policy";
-  std::string termsOfServiceButtonLabelText = "Terms of Service";
-  std::string acknowledgeButtonLabelText = "Accept & Continue";
-  std::string cancelMessageText = "You need to accept the privacy policy first.";
-};
 
 // The receiver of the popup's closing message.
 class PrivacyPolicyViewController : public engine::Behaviour {

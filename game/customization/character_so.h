@@ -5,34 +5,15 @@
 #include <memory>
 
 #include "game/customization/base_scriptable_object.h"
+#include "game/customization/item_slots.h"
 #include "game/customization/item_so.h"
 #include "platform/engine/graphics/render_texture.h"
 
-class CharacterSO : public BaseScriptableObject {
+// The nineteen slots come from ItemSlots, in the fighter's slot order.
+class CharacterSO : public BaseScriptableObject, public ItemSlots {
  public:
   std::shared_ptr<engine::RenderTexture> skinRenderTexture;
   std::shared_ptr<engine::RenderTexture> clothingRenderTexture;
   float strongSlider = 0.0f;
   float fatSlider = 0.0f;
-
-  // The nineteen slots, in the fighter's slot order.
-  ItemPtr skinTexture;
-  ItemPtr eyeTexture;
-  ItemPtr hairTexture;
-  ItemPtr faceTexture;
-  ItemPtr lipsTexture;
-  ItemPtr frontTexture;
-  ItemPtr backTexture;
-  ItemPtr armLeftTexture;
-  ItemPtr armRightTexture;
-  ItemPtr shirtTexture;
-  ItemPtr pantsTexture;
-  ItemPtr handsTexture;
-  ItemPtr feetTexture;
-  ItemPtr headMesh;
-  ItemPtr hairPrefab;
-  ItemPtr torsoMesh;
-  ItemPtr handsMesh;
-  ItemPtr legsMesh;
-  ItemPtr feetMesh;
 };

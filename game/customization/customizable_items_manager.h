@@ -62,8 +62,14 @@ class CustomizableItemsManager : public engine::Behaviour {
 
   const ItemList& GetAllItems() const { return allItems; }
   // The base items of the slot, in catalogue order (or the slot's override list).
+  //
+  // Both queries answer with a list the caller owns, also when it is the override list's
+  // content. Handing out the override list itself would let a caller that filters its
+  // answer (by gender or lock state, which the queries leave to callers) edit the catalogue's
+  // authored list: every later answer would change, and an emptied list would silently turn
+  // the override off. A const reference could not serve the built lists, which are new.
   ItemList GetItemsOfType(CustomizationType type) const;
-  // The colours of the slot, in catalogue order (or the slot's override list).
+  // The colours of the slot, in catalogue order (or the slot's override list); see above.
   ItemList GetColorsForType(CustomizationType type) const;
 
   // Whether the item is a colour: its applicableOnObjects names at least one item.

@@ -40,9 +40,19 @@ void Player::Start() {
   }
 
   if (const CharacterCustomizerFactory& factory = CustomizerFactory()) {
-    customizer_ = factory(*this, std::move(initialItems));
-    if (customizer_ != nullptr) customizer_->LoadCharacter();
+    customizer_ = factory(*this, initialItems);
+    if (customizer_ != nullptr) {
+      customizer_->LoadCharacter();
+      return;
+    }
   }
+  // Without a builder nothing replaces objects or meshes, but the fighter still shows its
+  // look: the first textures are composed as the builder would have asked for them.
+  ItemList textures;
+  for (const ItemPtr& item : initialItems) {
+    if (item->texObject != nullptr) textures.push_back(item);
+  }
+  GenerateTexturesOnNextFrame(std::move(textures));
 }
 
 void Player::UpdatePlayer(const ItemPtr& changes, bool sendFeedback) {
@@ -121,6 +131,13 @@ ItemPtr Player::GetItemEquivalentForGender(const ItemPtr& originalItem) const {
 
 void Player::GenerateTexture(const ItemPtr& item) {
   if (item == nullptr) return;
+  // The base skin is the source of both compositions: recomposing only the texture its flag
+  // selects would leave the old skin tone under the garments of the other.
+  if (item == skinTexture) {
+    if (TextureGenerator* clothing = clothingGenerator.Get()) clothing->GenerateTexture(*this);
+    if (TextureGenerator* skin = skinGenerator.Get()) skin->GenerateTexture(*this);
+    return;
+  }
   // Each generator composes only for the items that belong to it, so exactly one acts.
   if (TextureGenerator* clothing = clothingGenerator.Get()) clothing->GenerateTexture(*this, item->isClothing);
   if (TextureGenerator* skin = skinGenerator.Get()) skin->GenerateTexture(*this, item->isClothing);

@@ -22,6 +22,7 @@
 #include "base/event.h"
 #include "game/customization/customization_type.h"
 #include "game/customization/i_character_customizer.h"
+#include "game/customization/item_slots.h"
 #include "game/customization/item_so.h"
 #include "game/customization/texture_generator.h"
 #include "platform/engine/behaviour.h"
@@ -29,10 +30,10 @@
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
 
-class Player : public engine::Behaviour {
+class Player : public engine::Behaviour, public ItemSlots {
  public:
-  // A slot: one of the nineteen item fields.
-  using Slot = ItemPtr Player::*;
+  // A slot: one of the nineteen item fields (declared in ItemSlots).
+  using Slot = ItemSlots::Member;
 
   // Targets of the skin and clothing compositions; the generators may replace them.
   std::shared_ptr<engine::RenderTexture> skinRenderTexture;
@@ -43,38 +44,12 @@ class Player : public engine::Behaviour {
   float strongSlider = 0.0f;
   float fatSlider = 0.0f;
 
-  ItemPtr skinTexture;
-  ItemPtr eyeTexture;
-  ItemPtr hairTexture;
-  ItemPtr faceTexture;
-  ItemPtr lipsTexture;
-  ItemPtr frontTexture;
-  ItemPtr backTexture;
-  ItemPtr armLeftTexture;
-  ItemPtr armRightTexture;
-  ItemPtr shirtTexture;
-  ItemPtr pantsTexture;
-  ItemPtr handsTexture;
-  ItemPtr feetTexture;
-  ItemPtr headMesh;
-  ItemPtr hairPrefab;
-  ItemPtr torsoMesh;
-  ItemPtr handsMesh;
-  ItemPtr legsMesh;
-  ItemPtr feetMesh;
-
   // The generators on the fighter's own object, found at start-up.
   engine::Ref<TextureGenerator> clothingGenerator;
   engine::Ref<TextureGenerator> skinGenerator;
 
-  // The slots in the fixed order every walk follows.
-  static constexpr std::array<Slot, 19> _allFields{
-      &Player::skinTexture,  &Player::eyeTexture,     &Player::hairTexture,     &Player::faceTexture,
-      &Player::lipsTexture,  &Player::frontTexture,   &Player::backTexture,     &Player::armLeftTexture,
-      &Player::armRightTexture, &Player::shirtTexture, &Player::pantsTexture,   &Player::handsTexture,
-      &Player::feetTexture,  &Player::headMesh,       &Player::hairPrefab,      &Player::torsoMesh,
-      &Player::handsMesh,    &Player::legsMesh,       &Player::feetMesh,
-  };
+  // The slots in the fixed order every walk follows (the table of item_slots.h).
+  static constexpr std::array<Slot, 19> _allFields = ItemSlotMembers();
 
   // The pending (or finished) deferred texture generation; empty until one is requested.
   engine::RoutineHandle generateTexturesOnNextFrame;
@@ -88,7 +63,8 @@ class Player : public engine::Behaviour {
   ~Player() override;
 
   // The appearance builder made at start-up; nullptr before, or when no builder factory is
-  // installed.
+  // installed (the fighter then still composes its first textures at the end of its first
+  // frame, but replaces no objects or meshes).
   ICharacterCustomizer* Customizer() const { return customizer_.get(); }
 
   // Equips `changes` in every slot whose current item has its type and kind.
@@ -111,7 +87,8 @@ class Player : public engine::Behaviour {
   // The same search without the default-gender condition.
   ItemPtr GetItemEquivalentForGender(const ItemPtr& originalItem) const;
 
-  // Recomposes the texture the item belongs to (clothing or skin).
+  // Recomposes the texture the item belongs to (clothing or skin); both textures when the
+  // item is the fighter's base skin, which both start from.
   void GenerateTexture(const ItemPtr& item);
   // The same for every item of `textures`, in order, at the end of the current frame. Only
   // the first request in the fighter's life is carried out; later ones are ignored.

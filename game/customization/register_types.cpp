@@ -81,31 +81,13 @@ void RegisterAssets(base::TypeRegistry& registry) {
       .Field("prizeValue", &ItemSO::prizeValue)
       .Field("consumable", &ItemSO::consumable);
 
-  registry.Class<CharacterSO>("CharacterSO", kModule)
-      .Base<BaseScriptableObject>()
+  auto character = registry.Class<CharacterSO>("CharacterSO", kModule);
+  character.Base<BaseScriptableObject>()
       .Field("skinRenderTexture", &CharacterSO::skinRenderTexture)
       .Field("clothingRenderTexture", &CharacterSO::clothingRenderTexture)
       .Field("strongSlider", &CharacterSO::strongSlider)
-      .Field("fatSlider", &CharacterSO::fatSlider)
-      .Field("skinTexture", &CharacterSO::skinTexture)
-      .Field("eyeTexture", &CharacterSO::eyeTexture)
-      .Field("hairTexture", &CharacterSO::hairTexture)
-      .Field("faceTexture", &CharacterSO::faceTexture)
-      .Field("lipsTexture", &CharacterSO::lipsTexture)
-      .Field("frontTexture", &CharacterSO::frontTexture)
-      .Field("backTexture", &CharacterSO::backTexture)
-      .Field("armLeftTexture", &CharacterSO::armLeftTexture)
-      .Field("armRightTexture", &CharacterSO::armRightTexture)
-      .Field("shirtTexture", &CharacterSO::shirtTexture)
-      .Field("pantsTexture", &CharacterSO::pantsTexture)
-      .Field("handsTexture", &CharacterSO::handsTexture)
-      .Field("feetTexture", &CharacterSO::feetTexture)
-      .Field("headMesh", &CharacterSO::headMesh)
-      .Field("hairPrefab", &CharacterSO::hairPrefab)
-      .Field("torsoMesh", &CharacterSO::torsoMesh)
-      .Field("handsMesh", &CharacterSO::handsMesh)
-      .Field("legsMesh", &CharacterSO::legsMesh)
-      .Field("feetMesh", &CharacterSO::feetMesh);
+      .Field("fatSlider", &CharacterSO::fatSlider);
+  RegisterItemSlots(character);
 
   registry.Class<MeshSO>("MeshSO", kModule).Base<BaseScriptableObject>().Field("meshObject", &MeshSO::meshObject);
 }
@@ -140,31 +122,13 @@ void RegisterComponents(base::TypeRegistry& registry) {
       .Field("softCurrencyDefaultSprite", &RewardsManager::softCurrencyDefaultSprite)
       .Field("hardCurrencyDefaultSprite", &RewardsManager::hardCurrencyDefaultSprite);
 
-  engine::RegisterComponent<Player>(registry, "Player", kModule)
-      .Field("skinRenderTexture", &Player::skinRenderTexture)
+  auto player = engine::RegisterComponent<Player>(registry, "Player", kModule);
+  player.Field("skinRenderTexture", &Player::skinRenderTexture)
       .Field("clothingRenderTexture", &Player::clothingRenderTexture)
       .Field("gender", &Player::gender)
       .Field("strongSlider", &Player::strongSlider)
-      .Field("fatSlider", &Player::fatSlider)
-      .Field("skinTexture", &Player::skinTexture)
-      .Field("eyeTexture", &Player::eyeTexture)
-      .Field("hairTexture", &Player::hairTexture)
-      .Field("faceTexture", &Player::faceTexture)
-      .Field("lipsTexture", &Player::lipsTexture)
-      .Field("frontTexture", &Player::frontTexture)
-      .Field("backTexture", &Player::backTexture)
-      .Field("armLeftTexture", &Player::armLeftTexture)
-      .Field("armRightTexture", &Player::armRightTexture)
-      .Field("shirtTexture", &Player::shirtTexture)
-      .Field("pantsTexture", &Player::pantsTexture)
-      .Field("handsTexture", &Player::handsTexture)
-      .Field("feetTexture", &Player::feetTexture)
-      .Field("headMesh", &Player::headMesh)
-      .Field("hairPrefab", &Player::hairPrefab)
-      .Field("torsoMesh", &Player::torsoMesh)
-      .Field("handsMesh", &Player::handsMesh)
-      .Field("legsMesh", &Player::legsMesh)
-      .Field("feetMesh", &Player::feetMesh);
+      .Field("fatSlider", &Player::fatSlider);
+  RegisterItemSlots(player);
 
   // Abstract: named as the base of the two generators, never added itself.
   engine::RegisterComponent<TextureGenerator>(registry, "TextureGenerator", kModule);

@@ -7,23 +7,8 @@
 
 #include "game/customization/item_so.h"
 #include "platform/engine/behaviour.h"
-
-class TrackedOffsetCameraDOF : public engine::Cloneable<TrackedOffsetCameraDOF, engine::Behaviour> {
- protected:
-  void Start() override {}
-  void Update() override {}
-};
-
-class ObjectSaveTest : public engine::Cloneable<ObjectSaveTest, engine::Behaviour> {
- public:
-  ItemPtr skinTexture;
-  ItemPtr eyeTexture;
-  ItemPtr hairTexture;
-
- protected:
-  void Start() override {}
-  void Update() override {}
-};
+#include "game/presentation/tracked_offset_camera_dof.h"
+#include "game/presentation/object_save_test.h"
 
 class IOSReviewController {
  public:

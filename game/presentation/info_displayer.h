@@ -13,12 +13,7 @@
 #include "game/presentation/info_message.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/ref.h"
-
-// One authored message: shown for locked items of that unlock type.
-struct ItemSOMessageTypes {
-  UnlockType unlockType = UnlockType::AlwaysUnlocked;
-  std::string message;
-};
+#include "game/presentation/item_so_message_types.h"
 
 class InfoDisplayer : public engine::Cloneable<InfoDisplayer, engine::Behaviour> {
  public:

@@ -166,6 +166,19 @@ std::optional<Failure> TryOpen(const std::string& location, bool persistent, Con
 // Moves a damaged database and its journals out of the way; returns an error text on
 // failure. The journals keep SQLite's "<db>-wal" naming, so the set-aside copy opens as it
 // was for whoever wants to look at it.
+// Damaged stores are kept for whoever wants to rescue them, every one: the first set-aside
+// copy is "<file>.corrupt", later ones "<file>.corrupt.2", ".3" and on, never overwritten.
+constexpr int kMaxSetAsideCopies = 1000;
+
+std::optional<fs::path> FreeSetAsideName(const fs::path& file) {
+  std::error_code ec;
+  for (int n = 1; n <= kMaxSetAsideCopies; ++n) {
+    fs::path aside = WithSuffix(file, n == 1 ? std::string(".corrupt") : ".corrupt." + std::to_string(n));
+    if (!fs::exists(fs::symlink_status(aside, ec))) return aside;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> MoveAside(const fs::path& file, const fs::path& aside) {
   std::error_code ec;
   fs::rename(file, aside, ec);
@@ -194,8 +207,12 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file) {
   if (!failure) return std::unique_ptr<PreferenceStore>(new PreferenceStore(c.db, std::move(c.statements), file));
 
   if (IsDamage(failure->code)) {
-    fs::path aside = WithSuffix(file, ".corrupt");
-    if (std::optional<std::string> moveError = MoveAside(file, aside)) {
+    const std::optional<fs::path> free = FreeSetAsideName(file);
+    const fs::path aside = free.value_or(fs::path());
+    if (!free) {
+      failure->message += "; moving it aside failed: " + std::to_string(kMaxSetAsideCopies) +
+                          " damaged copies are kept beside it already";
+    } else if (std::optional<std::string> moveError = MoveAside(file, aside)) {
       failure->message += "; moving it aside failed: " + *moveError;
     } else if (std::optional<Failure> again = TryOpen(file.string(), true, c)) {
       failure = again;

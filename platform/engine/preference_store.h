@@ -16,8 +16,9 @@
 // mode, which is durable with FULL as well.
 //
 // Failure. Open never fails: a damaged file (not a database, or failing the integrity
-// check) is moved aside to "<file>.corrupt" (its log to "<file>.corrupt-wal") and an empty
-// store starts in its place; a location that cannot be opened for reading and writing
+// check) is moved aside to "<file>.corrupt" (its log to "<file>.corrupt-wal"), or, when
+// earlier damage left that name taken, to the first free "<file>.corrupt.2", ".3", ... so
+// no set-aside copy is ever lost, and an empty store starts in its place; a location that cannot be opened for reading and writing
 // gives an in-memory store for this run. Both are reported through Debug.LogError. Later
 // write failures (disk full, I/O errors) are logged and answered with false.
 //

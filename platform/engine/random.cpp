@@ -2,6 +2,7 @@
 #include "platform/engine/random.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 namespace engine {
@@ -89,5 +90,19 @@ float Random::Range(float minInclusive, float maxInclusive) {
 }
 
 float Random::value() { return detail::UnitFromBits(State().Next()); }
+
+std::uint32_t Random::Bits() { return State().Next(); }
+
+std::string Random::NewGuid() {
+  std::uint32_t words[4] = {Bits(), Bits(), Bits(), Bits()};
+  words[1] = (words[1] & 0xFFFF0FFFu) | 0x00004000u;  // version 4
+  words[2] = (words[2] & 0x3FFFFFFFu) | 0x80000000u;  // variant 1
+  char text[37];
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%04x%08x", static_cast<unsigned>(words[0]),
+                static_cast<unsigned>(words[1] >> 16), static_cast<unsigned>(words[1] & 0xFFFF),
+                static_cast<unsigned>(words[2] >> 16), static_cast<unsigned>(words[2] & 0xFFFF),
+                static_cast<unsigned>(words[3]));
+  return text;
+}
 
 }  // namespace engine

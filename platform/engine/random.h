@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -17,6 +18,11 @@ class Random {
   static float Range(float minInclusive, float maxInclusive);
   // A float in [0, 1], both ends included.
   static float value();
+  // 32 uniformly random bits.
+  static std::uint32_t Bits();
+  // A new random (version 4) GUID in its 36-character hyphenated lower-case form; from this
+  // generator, so a seeded run makes the same identifiers.
+  static std::string NewGuid();
 };
 
 namespace detail {

@@ -28,6 +28,8 @@
 #include "framework/core/google_sheets_cache.h"
 #include "framework/core/json/deserialization_callback.h"
 #include "framework/core/property_tree.h"
+#include "framework/core/config/i_versioned_config_node.h"
+#include "framework/core/config/json_config_node.h"
 
 namespace Pellago {
 
@@ -79,43 +81,7 @@ class ConfigNode : public IDeserializationCallback {
   static void LogNotSetUp(std::string_view nodeName, std::string_view serviceName);
 };
 
-// A node whose stored values may need migrating.
-class IVersionedConfigNode {
- public:
-  virtual ~IVersionedConfigNode() = default;
-  // Rewrites outdated values in place; true when something changed.
-  virtual bool UpgradeVersion() = 0;
-};
-
-// A plain settings object with the UpdatedExternally contract. Its key is its registered
-// type name qualified by its module ("Full.Name, Module"), stripped of version, culture and
-// public-key parts; the C++ type name when the class is not registered.
-class JsonConfigNode {
- public:
-  JsonConfigNode() = default;
-  virtual ~JsonConfigNode() = default;
-  JsonConfigNode(const JsonConfigNode&) = delete;
-  JsonConfigNode& operator=(const JsonConfigNode&) = delete;
-
-  base::Event<> UpdatedExternally;
-
-  virtual std::string Key() const;
-  virtual void OnContentExternallyUpdated() { UpdatedExternally.Raise(); }
-};
-
-// A node that keeps free-form data: genericData is written to serializedGenericData before
-// the node is saved (OnWillSerialize) and parsed back from it when the node is read
-// (OnDeserialization). isDirty marks changes not yet written.
-class SerializedConfigNode : public ConfigNode {
- public:
-  SerializedConfigNode();
-
-  PropertyTree::TreePtr genericData;
-  std::string serializedGenericData;
-  bool isDirty = false;
-
-  void OnWillSerialize() override;
-  void OnDeserialization(const void* sender) override;
-};
-
 }  // namespace Pellago
+
+// Declared in headers of their own, after what they build on here.
+#include "framework/core/config/serialized_config_node.h"

@@ -9,7 +9,10 @@
 #include "framework/core/config/framework_config_nodes.h"
 #include "framework/core/services/core_initializer.h"
 #include "framework/core/services/identifying_services.h"
+#include "framework/core/services/input_service.h"
+#include "framework/core/services/logger_configurator_service.h"
 #include "framework/logging/log.h"
+#include "framework/logging/logger_configurator_output_loader.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/object.h"
@@ -255,6 +258,9 @@ std::shared_ptr<IRemoteConfigHandler> Core::RemoteConfigHandler() {
 }
 
 base::Subscription Core::InstallStartupHook(engine::Engine& engine) {
+  // The logger filters by its configuration node from its first line on, not only while the
+  // framework runs.
+  FilteredLoggerConfigurator::LoggerConfiguratorService::InstallNodeSource();
   return engine.FirstSceneLoaded.Subscribe([] { EnsureCreated(); });
 }
 
@@ -266,6 +272,9 @@ void Core::ResetForTests() {
   state.isShuttingDown = false;
   state.isDeinitializing = false;
   ConfigTools::ClearCache();
+  // The logger outlives every test; its node must not carry over from one to the next.
+  FilteredLoggerConfigurator::LoggerConfiguratorOutputLoader::SetNodeSource(nullptr);
+  FilteredLoggerConfigurator::LoggerConfiguratorOutputLoader::SetNode(nullptr);
 }
 
 }  // namespace Pellago

@@ -128,7 +128,9 @@ class Core {
   static std::shared_ptr<::Pellago::Advertisements::IAdvertsService> Adverts();
   static std::shared_ptr<::Pellago::IRemoteConfigHandler> RemoteConfigHandler();
 
-  // Makes the engine's first scene load the first use of Core.
+  // Makes the engine's first scene load the first use of Core, and lets the logger read its
+  // configuration node at its first use (see LoggerConfiguratorService::InstallNodeSource):
+  // register the framework's types before the first log line.
   static base::Subscription InstallStartupHook(engine::Engine& engine);
 
   // Forgets everything (the initializer, the instances, the configuration) without

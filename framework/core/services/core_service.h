@@ -25,31 +25,12 @@
 #include <string>
 
 #include "base/event.h"
+#include "framework/core/services/i_core_service_base.h"
+#include "framework/core/services/i_core_service.h"
+#include "framework/core/services/i_async_core_service.h"
+#include "framework/core/services/async_core_service.h"
 
 namespace Pellago {
-
-class ICoreServiceBase {
- public:
-  virtual ~ICoreServiceBase() = default;
-  virtual bool IsInitialized() const = 0;
-  virtual void Initialize() = 0;
-  virtual void Deinitialize() = 0;
-};
-
-// The marker of every framework service.
-class ICoreService : public virtual ICoreServiceBase {};
-
-// A service whose start and stop complete later. Initialize() raises WillInitialize and,
-// when the start has finished, InitializationSucceeded or InitializationFailed;
-// Deinitialize() raises WillDeinitialize and, when the stop has finished, Deinitialized.
-class IAsyncCoreService : public virtual ICoreService {
- public:
-  base::Event<> WillInitialize;
-  base::Event<> InitializationSucceeded;
-  base::Event<> InitializationFailed;
-  base::Event<> WillDeinitialize;
-  base::Event<> Deinitialized;
-};
 
 // The full registered name of `service`'s class, for messages; the C++ type name when the
 // class is not registered.
@@ -71,36 +52,6 @@ class CoreService : public virtual ICoreService {
 
  private:
   bool isInitialized_ = false;
-};
-
-// A service whose start and stop finish later, when the subclass calls the callback it was
-// given. The callbacks may be called during the InitializeService/DeinitializeService call
-// or at any later time on the main thread; a callback called after the service was
-// destroyed does nothing.
-class AsyncCoreService : public virtual IAsyncCoreService {
- public:
-  AsyncCoreService();
-  ~AsyncCoreService() override;
-
-  bool IsInitialized() const override { return isInitialized_; }
-
-  // When not yet running: raises WillInitialize and starts the subclass's start.
-  void Initialize() final;
-  // When running: raises WillDeinitialize and starts the subclass's stop. When not running:
-  // logs a warning and raises Deinitialized at once, so that a caller waiting for it goes on.
-  void Deinitialize() final;
-
- protected:
-  virtual void InitializeService(std::function<void(bool)> callback) = 0;
-  virtual void DeinitializeService(std::function<void()> callback) = 0;
-
- private:
-  void OnInitializationFinished(bool result);
-  void OnDeinitialized();
-
-  bool isInitialized_ = false;
-  // Lets callbacks that outlive the service see that it is gone.
-  std::shared_ptr<AsyncCoreService*> self_;
 };
 
 }  // namespace Pellago

@@ -7,7 +7,7 @@
 // configuration keys, defaults and `Core` properties are in place, and so that Core can use
 // the state and plugins services when a build brings them. Interfaces of services that live
 // in other headers or modules (ILoggerConfiguratorService, ITolvaneHostService,
-// IAssetsService) are declared there,
+// Input::IInputService, IAssetsService) are declared there,
 // and registered with RegisterIdentifyingService and the entry of kIdentifyingServices that
 // names them.
 //
@@ -22,6 +22,17 @@
 #include "base/type_registry.h"
 #include "framework/core/services/core_service.h"
 #include "framework/core/services/service_declarations.h"
+#include "framework/core/services/i_remote_config_handler.h"
+#include "framework/core/services/i_activity_service.h"
+#include "framework/core/services/i_date_time_provider_service.h"
+#include "framework/core/services/i_data_service.h"
+#include "framework/core/services/i_plugins_service.h"
+#include "framework/core/services/i_store_service.h"
+#include "framework/core/services/i_state_service.h"
+#include "framework/core/services/i_localization_service.h"
+#include "framework/core/services/i_audio_service.h"
+#include "framework/core/services/i_adverts_service.h"
+#include "framework/core/services/i_ui_service.h"
 
 namespace Pellago {
 
@@ -80,69 +91,5 @@ base::ClassBuilder<I> RegisterIdentifyingService(base::TypeRegistry& registry, s
       .Declare(ServiceTypeKeyAttribute{std::string(info.typeKey), std::string(info.defaultType)})
       .Declare(ServiceInitializationConfigurationAttribute{});
 }
-
-// Receives remote configuration for the framework.
-class IRemoteConfigHandler {
- public:
-  virtual ~IRemoteConfigHandler() = default;
-  // Starts the handler; `configDownloaded` (may be empty) is called once the remote
-  // settings have arrived.
-  virtual void Initialize(std::function<void()> configDownloaded) = 0;
-  // Stops the handler; `callback` is called when it has stopped.
-  virtual void Deinitialize(std::function<void()> callback) = 0;
-};
-
-class IActivityService : public virtual ICoreService {};
-
-class IDateTimeProviderService : public virtual ICoreService {};
-
-namespace Data {
-class IDataService : public virtual ICoreService {};
-}  // namespace Data
-
-namespace TestPlugins {
-// The plugins service: the outside SDKs of a build, and their analytics tracking.
-class IPluginsService : public virtual ICoreService {
- public:
-  virtual void TrackEvent(const std::string& eventName) = 0;
-};
-}  // namespace TestPlugins
-
-namespace Store {
-class IStoreService : public virtual ICoreService {};
-}  // namespace Store
-
-namespace States {
-// The application's state machine of screens.
-class IStateService : public virtual ICoreService {
- public:
-  // Enters the first state once the framework has started.
-  virtual void StartUp() = 0;
-  // Leaves every state; `done` is called when that has finished.
-  virtual void ShutDown(std::function<void()> done) = 0;
-  // A back-button request.
-  virtual void RequestBack() = 0;
-};
-}  // namespace States
-
-namespace UI {
-class IUIService : public virtual ICoreService {};
-}  // namespace UI
-
-namespace Localization {
-class ILocalizationService : public virtual ICoreService {};
-}  // namespace Localization
-
-namespace Input {
-class IInputService : public virtual ICoreService {};
-}  // namespace Input
-
-namespace Audio {
-class IAudioService : public virtual ICoreService {};
-}  // namespace Audio
-
-namespace Advertisements {
-class IAdvertsService : public virtual ICoreService {};
-}  // namespace Advertisements
 
 }  // namespace Pellago

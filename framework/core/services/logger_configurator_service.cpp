@@ -1,5 +1,6 @@
 #include "framework/core/services/logger_configurator_service.h"
 
+#include "base/main_thread_queue.h"
 #include "framework/core/config/config.h"
 #include "framework/core/config/config_tools.h"
 #include "framework/core/services/core.h"
@@ -30,8 +31,23 @@ void LoggerConfiguratorService::DeinitializeService() { Release(); }
 void LoggerConfiguratorService::Release() {
   if (std::shared_ptr<Config> config = config_.lock()) config->ObjectPatched.Unsubscribe(patched_);
   config_.reset();
-  if (node_ && LoggerConfiguratorOutputLoader::Node() == node_) LoggerConfiguratorOutputLoader::SetNode(nullptr);
+  // The loader keeps the node: it filters until the process ends.
   node_.reset();
+}
+
+void LoggerConfiguratorService::InstallNodeSource() {
+  LoggerConfiguratorOutputLoader::SetNodeSource([]() -> std::shared_ptr<LoggerConfiguratorConfigNode> {
+    // The configuration is the main thread's; a first log line from a worker waits for the
+    // framework's start to hand the node over.
+    if (!base::IsMainThread()) return nullptr;
+    try {
+      std::shared_ptr<Config> config = ConfigTools::LoadConfig();
+      return config ? config->GetConfigNode<LoggerConfiguratorConfigNode>() : nullptr;
+    } catch (...) {
+      // A damaged document fails the framework's own load, which reports it.
+      return nullptr;
+    }
+  });
 }
 
 }  // namespace Pellago::FilteredLoggerConfigurator

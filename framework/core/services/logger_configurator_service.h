@@ -1,13 +1,15 @@
-// LoggerConfiguratorService: the framework service that reads the logger's configuration
-// node (key "loggerConfig") through the configuration and hands it to the logger's default
-// loader, which from then on filters every log line by it.
+// LoggerConfiguratorService: the framework service that exposes the logger's configuration
+// node (key "loggerConfig") read through the configuration.
 //
-// Starting it (the framework does so first among the services that log) reads the node
-// from Core's configuration (loading the configuration when Core has none) and installs it
-// with LoggerConfiguratorOutputLoader::SetNode, so the logger swaps its configuration at
-// once. A patch applied with Config::Update that touches the node makes the node raise
-// UpdatedExternally, and the logger re-reads it. Stopping the service takes the node back
-// out, so the logger falls back to its built-in output.
+// The node's filter holds for the logger's whole life: from its first use to the end of the
+// process. InstallNodeSource (run by Core::InstallStartupHook, so by the host program before
+// anything logs) lets the logger's default loader read the node from the configuration at
+// the logger's first use. Starting the service reads the node from Core's configuration
+// (loading the configuration when Core has none) and hands it to the loader when it is not
+// already the one in use, so a configuration loaded anew brings its node along. A patch
+// applied with Config::Update that touches the node makes the node raise
+// UpdatedExternally, and the logger re-reads it. Stopping the service leaves the node with
+// the logger: lines after a stop are filtered as before it.
 //
 // Threads: main thread only.
 #pragma once
@@ -17,6 +19,7 @@
 #include "base/event.h"
 #include "framework/core/services/core_service.h"
 #include "framework/logging/logger_configurator_config_node.h"
+#include "framework/core/services/i_logger_configurator_service.h"
 
 namespace Pellago {
 class Config;
@@ -24,18 +27,16 @@ class Config;
 
 namespace Pellago::FilteredLoggerConfigurator {
 
-class ILoggerConfiguratorService : public virtual ICoreService {
- public:
-  // The node in use; null before the service started.
-  virtual std::shared_ptr<LoggerConfiguratorConfigNode> LoggerOutputConfig() const = 0;
-};
-
 class LoggerConfiguratorService : public CoreService, public virtual ILoggerConfiguratorService {
  public:
   LoggerConfiguratorService() = default;
   ~LoggerConfiguratorService() override;
 
   std::shared_ptr<LoggerConfiguratorConfigNode> LoggerOutputConfig() const override { return node_; }
+
+  // Installs the configuration as the logger loader's node source (see above). The source
+  // reads only on the engine's main thread; elsewhere it gives nothing.
+  static void InstallNodeSource();
 
  protected:
   void InitializeService() override;

@@ -5,8 +5,10 @@
 #include "framework/core/config/config_node.h"
 #include "framework/core/config/framework_config_nodes.h"
 #include "framework/core/json/deserialization_callback.h"
+#include "framework/core/services/activity_service.h"
 #include "framework/core/services/core_service.h"
 #include "framework/core/services/identifying_services.h"
+#include "framework/core/services/input_service.h"
 #include "framework/core/services/logger_configurator_service.h"
 #include "framework/core/services/service_declarations.h"
 #include "framework/core/tolvane_host_service.h"
@@ -52,9 +54,20 @@ void RegisterServiceTypes(base::TypeRegistry& registry, const char* moduleName) 
   // The per-frame host.
   RegisterIdentifyingService<ITolvaneHostService>(registry, "Pellago.Vessen.ITolvaneHostService", moduleName);
   registry.Class<TolvaneHostService>("Pellago.Vessen.TolvaneHostService", moduleName)
+      .Base<CoreService>()
       .Interface<ITolvaneHostService>()
       .FormerName("Pellago.Vessen.TolvaneHost")
       .Declare(InitializeAfterServicesAttribute::Of<ILoggerConfiguratorService>());
+
+  // The input and activity services, started with the others.
+  registry.Class<Input::InputService>("Pellago.Input.InputService", moduleName)
+      .Base<CoreService>()
+      .Interface<Input::IInputService>()
+      .Declare(InitializeAfterServicesAttribute::Of<ILoggerConfiguratorService>());
+  registry.Class<ActivityService>("Pellago.ActivityService", moduleName)
+      .Base<CoreService>()
+      .Interface<IActivityService>()
+      .Declare(InitializeAfterServicesAttribute::Of<ILoggerConfiguratorService, States::IStateService, UI::IUIService>());
 
   // Configuration.
   registry.Class<Config>("Pellago.Config", moduleName);

@@ -1,9 +1,12 @@
 // The app-services wrapper stand-ins.
 #include "platform/android/plugins/app_services_plugins.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace android::plugins {
 
@@ -200,17 +203,60 @@ void RemoteConfigPlugin::SetValues(Values values) {
   state_->values = std::move(values);
 }
 
+namespace {
+
+// Remote values are flat pairs; a nested value is kept as its JSON text. Far deeper than any
+// real value, and shallow enough that writing one back out (a recursive walk) is safe.
+constexpr int kMaxRemoteConfigDepth = 512;
+// Far more than a remote configuration holds; a bigger file is not read at all.
+constexpr std::uintmax_t kMaxRemoteConfigBytes = 64u << 20;
+
+struct TooDeep {};
+
+}  // namespace
+
 std::optional<std::string> RemoteConfigPlugin::LoadValuesFromFile(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return "cannot open '" + path + "'";
+  if (size > kMaxRemoteConfigBytes)
+    return "'" + path + "' is larger than " + std::to_string(kMaxRemoteConfigBytes >> 20) + " MiB";
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot open '" + path + "'";
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text.str(), nullptr, false);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+
+  // The document is read into a sorted object (each key costs log n, where an
+  // insertion-ordered one costs n), and the file order of the top-level keys is recorded on
+  // the way; the depth is checked as each object or array opens.
+  std::vector<std::string> order;
+  std::unordered_set<std::string> seen;
+  auto callback = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxRemoteConfigDepth)
+      throw TooDeep{};
+    if (event == Event::key && depth == 1) {
+      std::string key = parsed.get<std::string>();
+      if (seen.insert(key).second) order.push_back(std::move(key));
+    }
+    return true;
+  };
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text, callback, /*allow_exceptions=*/false);
+  } catch (const TooDeep&) {
+    return "'" + path + "' nests values deeper than " + std::to_string(kMaxRemoteConfigDepth) + " levels";
+  }
   if (doc.is_discarded()) return "'" + path + "' is not valid JSON";
   if (!doc.is_object()) return "'" + path + "' does not hold a JSON object of key/value pairs";
   Values values;
-  for (const auto& [key, value] : doc.items())
-    values.emplace_back(key, value.is_string() ? value.get<std::string>() : value.dump());
+  values.reserve(order.size());
+  for (std::string& key : order) {
+    const nlohmann::json& value = doc.at(key);
+    std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    values.emplace_back(std::move(key), std::move(text));
+  }
   SetValues(std::move(values));
   return std::nullopt;
 }

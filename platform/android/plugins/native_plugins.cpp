@@ -11,6 +11,7 @@ NativePlugins InstallNativePlugins(JavaRuntime& runtime) {
   p.analytics = AnalyticsPlugin::Install(runtime);
   p.remoteConfig = RemoteConfigPlugin::Install(runtime);
   p.crashReport = CrashReportPlugin::Install(runtime);
+  p.crossPromotion = CrossPromotionPlugin::Install(runtime);
   return p;
 }
 
@@ -19,6 +20,7 @@ void NativePlugins::WaitForAnswers() const {
   if (nativeAdvertisements) nativeAdvertisements->WaitForAnswers();
   if (analytics) analytics->WaitForAnswers();
   if (remoteConfig) remoteConfig->WaitForAnswers();
+  if (crossPromotion) crossPromotion->WaitForAnswers();
 }
 
 }  // namespace android::plugins

@@ -1,5 +1,6 @@
 #include "platform/engine/assets/object_reader.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -189,15 +190,45 @@ bool ReadValue(const json& value, void* member, const base::TypeDesc& type, Read
   }
 }
 
+namespace {
+
+struct TooDeep {};
+
+}  // namespace
+
 std::optional<json> ReadContentJson(std::string_view path) {
   const std::optional<std::filesystem::path> file = Resources::Find(path, {".json"});
   if (!file) return std::nullopt;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(*file, error);
+  if (error) return std::nullopt;
+  if (size > kMaxContentFileBytes) {
+    Debug::LogWarning(file->string() + ": larger than " + std::to_string(kMaxContentFileBytes >> 20) +
+                      " MiB, not read");
+    return std::nullopt;
+  }
   std::ifstream in(*file, std::ios::binary);
   if (!in) return std::nullopt;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // Tolerate the byte-order mark that some editors write.
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  // Every reader of content walks it recursively (object trees, field values), so the depth
+  // is refused before anything is built from the document.
+  auto checkDepth = [](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxContentNesting) {
+      throw TooDeep{};
+    }
+    return true;
+  };
+  json document;
+  try {
+    document = json::parse(text, checkDepth, /*allow_exceptions=*/false);
+  } catch (const TooDeep&) {
+    Debug::LogWarning(file->string() + ": nests objects and arrays deeper than " +
+                      std::to_string(kMaxContentNesting) + " levels, not read");
+    return std::nullopt;
+  }
   if (document.is_discarded()) {
     Debug::LogWarning(file->string() + ": not a valid JSON document");
     return std::nullopt;

@@ -19,6 +19,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,8 +60,15 @@ bool ReadValue(const nlohmann::json& value, void* member, const base::TypeDesc& 
 // Warns "<source>: <message>" in the engine log.
 void ContentWarning(const ReadContext& context, std::string_view message);
 
+// Limits of a content document, far above any authored file (the game scene nests 13
+// levels and is a few kilobytes).
+inline constexpr int kMaxContentNesting = 256;
+inline constexpr std::uintmax_t kMaxContentFileBytes = 64u << 20;
+
 // The parsed JSON document of the content file at `path` (a .json file); nullopt when
-// there is no such file (silent) or it does not parse (warned about).
+// there is no such file (silent), or it does not parse, is larger than
+// kMaxContentFileBytes or nests objects and arrays deeper than kMaxContentNesting (each
+// warned about, with the file).
 std::optional<nlohmann::json> ReadContentJson(std::string_view path);
 
 }  // namespace engine::detail

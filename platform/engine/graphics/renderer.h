@@ -16,6 +16,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/graphics/material.h"
 #include "platform/engine/graphics/mesh.h"
+#include "platform/engine/graphics/mesh_filter.h"
 
 namespace base {
 class TypeRegistry;
@@ -48,26 +49,7 @@ class Renderer : public Component {
   std::vector<std::shared_ptr<Material>> materials_;
 };
 
-class MeshFilter : public Cloneable<MeshFilter, Component> {
- public:
-  MeshFilter() = default;
-  MeshFilter(const MeshFilter&) = default;
-
-  const std::shared_ptr<Mesh>& sharedMesh() const { return mesh_; }
-  void SetSharedMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
-
- private:
-  friend void RegisterGraphicsTypes(base::TypeRegistry& registry);
-  std::shared_ptr<Mesh> mesh_;
-};
-
-class MeshRenderer : public Cloneable<MeshRenderer, Renderer> {
- public:
-  MeshRenderer() = default;
-  MeshRenderer(const MeshRenderer&) = default;
-
-  // The mesh of the MeshFilter on the same object, or null.
-  std::shared_ptr<Mesh> ShownMesh() const;
-};
-
 }  // namespace engine
+
+// Declared in headers of their own, after what they build on here.
+#include "platform/engine/graphics/mesh_renderer.h"

@@ -31,15 +31,8 @@ class Graphic : public Behaviour {
   Graphic(const Graphic&) = default;
 };
 
-class Image final : public Cloneable<Image, Graphic> {
- public:
-  std::shared_ptr<Sprite> sprite;
-};
-
-class Text final : public Cloneable<Text, Graphic> {
- public:
-  std::string text;
-  int fontSize = 14;
-};
-
 }  // namespace engine
+
+// Declared in headers of their own, after what they build on here.
+#include "platform/engine/ui/image.h"
+#include "platform/engine/ui/text.h"

@@ -145,6 +145,29 @@ TEST_F(AdaptersTest, RemoteConfigurationKeepsTheLastGoodValues) {
   EXPECT_EQ(android::JavaRuntime::Instance().LiveHandles(), 0) << "stopping releases the wrapper handles";
 }
 
+// Each listener answers the very service that registered it, not whichever one Core holds.
+TEST_F(AdaptersTest, ListenersAnswerTheServiceThatRegisteredThemEvenOutsideCore) {
+  plugins.remoteConfig->SetValues({{"k", "v"}});
+  auto remoteConfig = std::make_shared<AndroidFirebaseRemoteConfigService>();
+  remoteConfig->Initialize();
+  EXPECT_TRUE(remoteConfig->IsRemoteConfigInitialized()) << "no Core at all: the listener still finds it";
+  remoteConfig->FetchRemoteConfig();
+  EXPECT_EQ(remoteConfig->RemoteConfig(), (std::map<std::string, std::string>{{"k", "v"}}));
+  remoteConfig->Deinitialize();
+
+  // The analytics adapter needs the consent service, so Core runs; the hand-made instance
+  // gets its own answer, and Core's keeps the one it had.
+  plugins.analytics->SetAppInstanceId("core-instance");
+  ASSERT_TRUE(StartCore());
+  ASSERT_EQ(Analytics()->AppInstanceId(), "core-instance");
+  plugins.analytics->SetAppInstanceId("own-instance");
+  auto analytics = std::make_shared<AndroidFirebaseService>();
+  analytics->Initialize();
+  EXPECT_EQ(analytics->AppInstanceId(), "own-instance");
+  EXPECT_EQ(Analytics()->AppInstanceId(), "core-instance");
+  analytics->Deinitialize();
+}
+
 TEST_F(AdaptersTest, ThreadAppInstanceIdArrivesFromThePluginThread) {
   plugins.analytics->SetMode(AnswerMode::OnPluginThread);
   plugins.analytics->SetAppInstanceId("instance-77");

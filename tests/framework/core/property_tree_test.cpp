@@ -64,26 +64,39 @@ TEST(PropertyTreeTest, PathsWalkChildNodes) {
   EXPECT_EQ(root->GetPropertyValue("a/b/c"), "leaf");
   EXPECT_EQ(root->GetPropertyTree("a/b/d"), root->GetPropertyTree("a")->GetPropertyTree("b/d"));
   ASSERT_NE(root->GetPropertyTree("a/b/d"), nullptr);
-  // A leaf is not a child node and the other way round.
-  EXPECT_EQ(root->GetPropertyTree("a/b/c"), nullptr);
-  EXPECT_EQ(root->GetProperty("a/b/d"), nullptr);
-  // A missing last segment is plain absence.
-  EXPECT_EQ(root->GetProperty("a/b/missing"), nullptr);
-  EXPECT_TRUE(log.Lines().empty());
+  EXPECT_TRUE(log.Lines().empty()) << "paths that resolve report nothing";
 }
 
-TEST(PropertyTreeTest, UnresolvablePathIsReported) {
-  core_test::LogCapture log;
+TEST(PropertyTreeTest, UnresolvablePathIsReportedWhereverItBreaks) {
   auto root = Nested();
-
-  EXPECT_EQ(root->GetProperty("a/x/c"), nullptr);
-  EXPECT_EQ(root->GetPropertyTree("a/x/d"), nullptr);
-  EXPECT_EQ(root->GetPropertyValue("a/x/c"), std::nullopt);
-  EXPECT_EQ(log.Count("Requested path a/x/c cannot be resolved in property tree "), 2u);
-  EXPECT_EQ(log.Count("Requested path a/x/d cannot be resolved in property tree "), 1u);
-  // Walking through a leaf fails the same way.
-  EXPECT_EQ(root->GetProperty("a/b/c/e"), nullptr);
-  EXPECT_EQ(log.Count("Requested path a/b/c/e cannot be resolved in property tree "), 1u);
+  struct Case {
+    const char* path;
+    bool asLeaf;  // GetProperty, else GetPropertyTree
+  };
+  const Case cases[] = {
+      {"a/x/c", true},        // a missing middle segment
+      {"a/x/d", false},
+      {"a/b/missing", true},  // a missing last segment
+      {"a/b/missing", false},
+      {"missing", true},      // a one-segment path
+      {"a/b/c", false},       // a leaf is not a child node
+      {"a/b/d", true},        // and the other way round
+      {"a/b/c/e", true},      // walking through a leaf
+  };
+  for (const Case& c : cases) {
+    core_test::LogCapture log;
+    if (c.asLeaf) {
+      EXPECT_EQ(root->GetProperty(c.path), nullptr) << c.path;
+    } else {
+      EXPECT_EQ(root->GetPropertyTree(c.path), nullptr) << c.path;
+    }
+    EXPECT_EQ(log.Count(std::string("Requested path ") + c.path + " cannot be resolved in property tree "), 1u)
+        << c.path << (c.asLeaf ? " as a leaf" : " as a node");
+    EXPECT_EQ(log.Lines().size(), 1u) << c.path;
+  }
+  core_test::LogCapture log;
+  EXPECT_EQ(root->GetPropertyValue("a/b/missing"), std::nullopt);
+  EXPECT_EQ(log.Count("Requested path a/b/missing cannot be resolved in property tree "), 1u);
 }
 
 TEST(PropertyTreeTest, DuplicateKeysFailWithTheirMessages) {
@@ -173,7 +186,7 @@ TEST(PropertyTreeTest, LargeNodesFindEveryKeyThroughRemovals) {
       const std::string n = std::to_string(i);
       if (i % 2 == 0) {
         EXPECT_FALSE(tree.ContainsPropertyKey("leaf" + n)) << count << " " << i;
-        EXPECT_FALSE(tree.GetPropertyTree("child" + n));
+        EXPECT_FALSE(tree.ContainsPropertyTreeKey("child" + n));
       } else {
         EXPECT_EQ(tree.GetPropertyValue("leaf" + n), n) << count << " " << i;
         EXPECT_EQ(tree.GetPropertyValue("child" + n + "/n"), n) << count << " " << i;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/task.h"
+#include "base/unhandled_exception.h"
 #include "log_capture.h"
 
 namespace {
@@ -91,15 +92,25 @@ TEST_F(ThreadUtilityTest, ThePumpRunsOneBatchInOrderAndLaterAdditionsWait) {
   EXPECT_EQ(order.size(), 3u) << "each callback runs once";
 }
 
-TEST_F(ThreadUtilityTest, AThrowingCallbackLeavesThePumpAndDropsTheRestOfItsBatch) {
+TEST_F(ThreadUtilityTest, AThrowingCallbackIsReportedAndTheRestOfItsBatchStillRuns) {
+  std::vector<std::string> reported;
+  auto previous = base::SetUnhandledExceptionHandler([&](std::string_view context, std::exception_ptr error) {
+    reported.push_back(std::string(context) + ": " + base::DescribeException(error));
+  });
   std::vector<std::string> order;
   ThreadUtility::AddAwaitingCallback([&] { order.push_back("first"); });
   ThreadUtility::AddAwaitingCallback([] { throw std::runtime_error("broken callback"); });
   ThreadUtility::AddAwaitingCallback([&] { order.push_back("after"); });
-  EXPECT_THROW(ThreadUtility::InvokeAwaitingCallbacks(), std::runtime_error);
-  EXPECT_EQ(order, (std::vector<std::string>{"first"}));
+  ThreadUtility::AddAwaitingCallback([] { throw 42; });
+  ThreadUtility::AddAwaitingCallback([&] { order.push_back("last"); });
+  EXPECT_NO_THROW(ThreadUtility::InvokeAwaitingCallbacks());
+  base::SetUnhandledExceptionHandler(std::move(previous));
+
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "after", "last"})) << "nothing queued is lost";
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_NE(reported[0].find("broken callback"), std::string::npos) << reported[0];
   ThreadUtility::InvokeAwaitingCallbacks();
-  EXPECT_EQ(order, (std::vector<std::string>{"first"}));
+  EXPECT_EQ(order.size(), 3u) << "each callback runs once";
 }
 
 TEST_F(ThreadUtilityTest, RemovingAWaitingCallbackDropsItOnly) {

@@ -9,6 +9,7 @@
 
 #include "base/unhandled_exception.h"
 #include "framework/core/exceptions.h"
+#include "framework/core/services/core_service.h"
 #include "framework/core/thread_utility.h"
 #include "framework/core/vessen_application.h"
 #include "log_capture.h"
@@ -94,6 +95,25 @@ TEST_F(TolvaneHostServiceTest, InitializeCreatesAPersistentHostAndDeinitializeDe
   EXPECT_EQ(disables, 1);
   EXPECT_THROW(host.Update(), Pellago::InvalidOperationException) << "subscriptions need an initialized service";
   EXPECT_THROW(host.InvokeAfter([] {}, 1.0f), Pellago::InvalidOperationException);
+}
+
+TEST_F(TolvaneHostServiceTest, ASecondStartOrAStopOfAStoppedHostOnlyWarns) {
+  const std::string name = Pellago::ServiceTypeName(TolvaneHostService{});
+  EXPECT_EQ(name, "Pellago.Vessen.TolvaneHostService");
+  TolvaneHostService& host = Started();
+  HostTolvane* first = host.behaviour();
+  host.Initialize();
+  EXPECT_EQ(log_.Count("Cannot initialize service of type '" + name + "'. It's already initialized."), 1u);
+  EXPECT_EQ(host.behaviour(), first) << "the running host is kept";
+  Tick();
+  EXPECT_EQ(engine::Object::FindObjectsOfType<HostTolvane>().size(), 1u);
+
+  host.Deinitialize();
+  host.Deinitialize();
+  EXPECT_EQ(log_.Count("Cannot deinitialize service of type '" + name + "'. It is not initialized."), 1u);
+  host.Initialize();
+  EXPECT_TRUE(host.IsInitialized()) << "a stopped host starts again";
+  EXPECT_NE(host.behaviour(), nullptr);
 }
 
 TEST_F(TolvaneHostServiceTest, FrameEventsThenThePumpOfWorkerThreadCallbacksEveryFrame) {

@@ -30,6 +30,7 @@ class LoaderTest : public LoggingFixture {
     LoggerConfiguratorOutputLoader::SetNode(nullptr);
   }
   ~LoaderTest() override {
+    LoggerConfiguratorOutputLoader::SetNodeSource(nullptr);
     LoggerConfiguratorOutputLoader::SetNode(nullptr);
     Pellago::FilteredLoggerConfigurator::SetCurrentBuildKind(buildKindWas_);
   }
@@ -212,6 +213,54 @@ TEST_F(LoaderTest, SettingTheNodeLaterReachesALoggerThatLoadedNothing) {
   logger->Log("built-in", 0, Severity::Info);
   EXPECT_EQ(engineLog_.Texts(), (std::vector<std::string>{"built-in"}));
   EXPECT_FALSE(node->UpdatedExternally.HasSubscribers()) << "the loader let go of the old node";
+}
+
+TEST_F(LoaderTest, AFirstLoadTakesTheNodeFromTheSourceAndEveryLoggerFollowsIt) {
+  Pellago::FilteredLoggerConfigurator::SetCurrentBuildKind(BuildKind::Development);
+  auto node = std::make_shared<LoggerConfiguratorConfigNode>();
+  node->devBuildFilterSettings.outputType = OutputA::TypeName();
+  node->devBuildFilterSettings.typeFilter = Severity::Warning;
+  int asked = 0;
+  std::shared_ptr<LoggerConfiguratorConfigNode> answer;  // nothing to read at first
+  LoggerConfiguratorOutputLoader::SetNodeSource([&] {
+    ++asked;
+    return answer;
+  });
+  const int before = asked;  // the process's own logger may have asked already
+
+  auto early = MakeLogger({std::make_shared<LoggerConfiguratorOutputLoader>()});
+  EXPECT_EQ(asked, before + 1) << "the first load asks the source";
+  EXPECT_EQ(LoggerConfiguratorOutputLoader::Node(), nullptr);
+  early->Log("built-in", 0, Severity::Info);
+  EXPECT_EQ(engineLog_.Texts(), (std::vector<std::string>{"built-in"}));
+
+  // The source can read now: the next first use takes the node, and the early logger follows.
+  answer = node;
+  auto later = MakeLogger({std::make_shared<LoggerConfiguratorOutputLoader>()});
+  EXPECT_EQ(asked, before + 2);
+  EXPECT_EQ(LoggerConfiguratorOutputLoader::Node(), node);
+  for (Logger* logger : {early.get(), later.get()}) {
+    logger->Log("info", 0, Severity::Info);
+    logger->Log("warning", 0, Severity::Warning);
+  }
+  EXPECT_EQ(OutputA::Store().Texts(), (std::vector<std::string>{"warning", "warning"}));
+  EXPECT_EQ(engineLog_.Texts(), (std::vector<std::string>{"built-in"}));
+
+  // With a node in place, loaders take it without asking again.
+  EXPECT_EQ(LoggerConfiguratorOutputLoader().Load(), node);
+  EXPECT_EQ(asked, before + 2);
+}
+
+TEST_F(LoaderTest, InstallingASourceGivesALoggerThatLoadedNothingTheNodeAtOnce) {
+  Pellago::FilteredLoggerConfigurator::SetCurrentBuildKind(BuildKind::Development);
+  auto logger = MakeLogger({std::make_shared<LoggerConfiguratorOutputLoader>()});
+  auto node = std::make_shared<LoggerConfiguratorConfigNode>();
+  node->devBuildFilterSettings.outputType = OutputA::TypeName();
+  LoggerConfiguratorOutputLoader::SetNodeSource([node] { return node; });
+  EXPECT_EQ(LoggerConfiguratorOutputLoader::Node(), node);
+  logger->Log("filtered by the node", 0, Severity::Info);
+  EXPECT_EQ(OutputA::Store().Texts(), (std::vector<std::string>{"filtered by the node"}));
+  EXPECT_TRUE(engineLog_.Entries().empty());
 }
 
 TEST_F(LoaderTest, InsideTheAuthoringToolTheLoaderSuppliesNothing) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
+#include "base/type_registry.h"
 #include "framework/privacy/advertising_id_service.h"
 #include "framework/privacy/consent_status_data.h"
 #include "framework_fixture.h"
@@ -89,6 +91,27 @@ TEST_F(ConsentTest, WarmStartWithStoredAnswersAsksNothing) {
   EXPECT_TRUE(plugins.privacyPopup->Shows().empty());
   EXPECT_EQ(Consent()->GetConsentStatus(ConsentType::Analytics), ConsentStatus::Denied);
   EXPECT_EQ(plugins.advertisingId->FetchCount(), 1) << "the automatic request waits for the identifier first";
+}
+
+TEST_F(ConsentTest, AStoredValueOutsideTheStatusesReadsUnknownSoTheUserIsAskedAgain) {
+  engine::PlayerPrefs::SetInt("consent_status_PrivacyPolicy", 7);
+  engine::PlayerPrefs::SetInt("consent_status_Analytics", -1);
+  WriteConfig(kShippedConsent);
+  ASSERT_TRUE(StartCore());
+  Ticks(2);
+  EXPECT_EQ(Consent()->GetConsentStatus(ConsentType::PrivacyPolicy), ConsentStatus::Unknown);
+  EXPECT_EQ(Consent()->GetConsentStatus(ConsentType::Analytics), ConsentStatus::Unknown);
+  EXPECT_EQ(logs.Count("ConsentStatusController stored status 7 of consent type 'PrivacyPolicy' is not a consent "
+                       "status. It is read as 'Unknown'."),
+            1u) << "once, however often it is read";
+  EXPECT_EQ(logs.Count("ConsentStatusController stored status -1 of consent type 'Analytics' is not a consent "
+                       "status. It is read as 'Unknown'."),
+            1u);
+  ASSERT_EQ(plugins.privacyPopup->Shows().size(), 1u) << "the consent question is asked";
+  plugins.privacyPopup->Close();
+  Ticks(2);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("consent_status_PrivacyPolicy"), 1) << "the answer replaces the bad value";
+  EXPECT_EQ(Consent()->GetConsentStatus(ConsentType::PrivacyPolicy), ConsentStatus::Granted);
 }
 
 TEST_F(ConsentTest, MaskReadsWarnAndMaskWritesStoreEachTypeSilently) {
@@ -198,15 +221,88 @@ TEST_F(ConsentTest, ConfigurationFaultsGiveTheirErrors) {
   EXPECT_EQ(Await(Consent()->OpenConsentManagementAsync()).Error(), "Configuration consent view is not configured.");
 }
 
-TEST_F(ConsentTest, ManagementViewIsShownEveryType) {
-  WriteConfig(R"("consent": {
-    "consentTypeViewConfigurations": [],
-    "consentManagementViewTypeName": "Pellago.Privacy.AdvertisingIdentifierConsentView",
-    "consentStatusDataTypeName": "Pellago.Privacy.PreferencesConsentStatusData"})");
-  ASSERT_TRUE(StartCore());
+// Grants every type it is shown, whatever the user may have been asked: a view that can ask
+// for the identifier, to set against what the identifier service reads.
+class GrantEverythingView : public IConsentView {
+ public:
+  ConsentType SupportedConsentTypes() const override { return ConsentType::All; }
+  base::Task<ConsentViewResult> Show(std::vector<ConsentState> states) override {
+    for (ConsentState& state : states) state.consentStatus = ConsentStatus::Granted;
+    return base::Task<ConsentViewResult>::FromResult(ConsentViewResult(std::move(states)));
+  }
+};
+
+class ConsentManagementTest : public ConsentTest {
+ protected:
+  ConsentManagementTest() {
+    auto& registry = base::TypeRegistry::Instance();
+    if (registry.MarkModuleRegistered("Tests.ConsentManagement"))
+      registry.Class<GrantEverythingView>("Tests.GrantEverythingView", "Tests").Interface<IConsentView>();
+    // The user limits ad tracking: the identifier's consent reads Denied.
+    plugins.advertisingId->SetAnswer({"id-3", true, ""});
+    // Answered before, so nothing is asked automatically.
+    engine::PlayerPrefs::SetInt("consent_status_PrivacyPolicy", 1);
+    engine::PlayerPrefs::SetInt("consent_status_Analytics", 1);
+  }
+
+  void StartWithManagementView(const std::string& view) {
+    WriteConfig(R"("consent": {
+      "consentTypeViewConfigurations": [
+        {"consentType": 3, "consentViewTypeName": "Pellago.Privacy.PrivacyPolicyView", "askForConsentAutomatically": true},
+        {"consentType": 8, "consentViewTypeName": "Pellago.Privacy.AdvertisingIdentifierConsentView", "askForConsentAutomatically": true}
+      ],
+      "consentManagementViewTypeName": ")" + view + R"(",
+      "consentStatusDataTypeName": "Pellago.Privacy.PreferencesConsentStatusData"})");
+    ASSERT_TRUE(StartCore());
+    Ticks(2);
+    ASSERT_EQ(Consent()->GetConsentStatus(ConsentType::AdvertisingIdentifier), ConsentStatus::Denied);
+    Follow();
+  }
+
+  // Every announced status is what a read gives right after the announcement.
+  void ExpectAnnouncementsMatchReads() {
+    for (const ConsentState& change : changes)
+      EXPECT_EQ(Consent()->GetConsentStatus(change.consentType), change.consentStatus)
+          << base::ToText(change.consentType);
+  }
+};
+
+TEST_F(ConsentManagementTest, ThePrivacyPolicyViewIsOfferedOnlyTheTypesItCanAskFor) {
+  StartWithManagementView("Pellago.Privacy.PrivacyPolicyView");
+  auto request = Consent()->OpenConsentManagementAsync();
+  ASSERT_TRUE(plugins.privacyPopup->Close());
+  ConsentViewResult result = Await(request);
+  ASSERT_FALSE(result.HasError()) << result.Error();
+  EXPECT_EQ(result.ConsentsStates(), (std::vector<ConsentState>{{ConsentType::PrivacyPolicy, ConsentStatus::Granted},
+                                                                {ConsentType::Analytics, ConsentStatus::Granted},
+                                                                {ConsentType::Profiling, ConsentStatus::Granted},
+                                                                {ConsentType::Over16YearsOld, ConsentStatus::Granted}}));
+  EXPECT_EQ(changes, (std::vector<ConsentState>{{ConsentType::Profiling, ConsentStatus::Granted},
+                                                {ConsentType::Over16YearsOld, ConsentStatus::Granted}}));
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("consent_status_AdvertisingIdentifier")) << "never offered, never granted";
+  ExpectAnnouncementsMatchReads();
+}
+
+TEST_F(ConsentManagementTest, AStatusTheServiceDoesNotReadBackIsStoredButNeverAnnounced) {
+  StartWithManagementView("Tests.GrantEverythingView");
+  ConsentViewResult result = Await(Consent()->OpenConsentManagementAsync());
+  ASSERT_FALSE(result.HasError()) << result.Error();
+  EXPECT_EQ(result.ConsentsStates().size(), 5u) << "this view can ask for every type";
+  EXPECT_EQ(changes, (std::vector<ConsentState>{{ConsentType::Profiling, ConsentStatus::Granted},
+                                                {ConsentType::Over16YearsOld, ConsentStatus::Granted}}))
+      << "limit ad tracking keeps the identifier Denied, so its Granted is not announced";
+  EXPECT_EQ(Consent()->GetConsentStatus(ConsentType::AdvertisingIdentifier), ConsentStatus::Denied);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("consent_status_AdvertisingIdentifier"), 1) << "the view's answer is kept";
+  ExpectAnnouncementsMatchReads();
+}
+
+TEST_F(ConsentManagementTest, TheIdentifierViewIsOfferedTheIdentifierOnly) {
+  StartWithManagementView("Pellago.Privacy.AdvertisingIdentifierConsentView");
   ConsentViewResult result = Await(Consent()->OpenConsentManagementAsync());
   ASSERT_FALSE(result.HasError());
-  EXPECT_EQ(result.ConsentsStates().size(), 5u);
+  EXPECT_EQ(result.ConsentsStates(),
+            (std::vector<ConsentState>{{ConsentType::AdvertisingIdentifier, ConsentStatus::Denied}}));
+  EXPECT_TRUE(changes.empty());
 }
 
 TEST_F(ConsentTest, WithoutAStoreStatusesReadUnknownAndAreNotKept) {

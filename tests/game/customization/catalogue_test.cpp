@@ -75,6 +75,13 @@ TEST_F(CatalogueTest, OverrideListsReplaceTheCatalogueWalkOnlyWhereTheTableHasTh
   EXPECT_TRUE(catalogue.GetItemsOfType(CT::TattooArmLeft).empty());
   EXPECT_TRUE(catalogue.GetItemsOfType(CT::TattooArmRight).empty());
 
+  // The answer is the caller's: filtering it (by gender or lock state, as callers do) leaves
+  // the catalogue's override list, and so every later answer, as authored.
+  ItemList answer = catalogue.GetItemsOfType(CT::HairStyle);
+  answer.clear();
+  EXPECT_EQ(Names(catalogue.HairObjects), (Strings{"Bald"}));
+  EXPECT_EQ(Names(catalogue.GetItemsOfType(CT::HairStyle)), (Strings{"Bald"}));
+
   // An emptied override falls back to the catalogue walk.
   catalogue.HairObjects.clear();
   EXPECT_EQ(Names(catalogue.GetItemsOfType(CT::HairStyle)), (Strings{"CrewCut", "Long", "Bald"}));

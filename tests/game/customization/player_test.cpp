@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/type_registry.h"
+
 #include "game/customization/customization_fixture.h"
 
 namespace customization_testing {
@@ -96,17 +98,69 @@ TEST_F(PlayerTest, StartUpHandsTheSlotItemsToTheBuilderAndComposesOnceAtTheEndOf
   EXPECT_EQ(calls, (Strings{"probe LateUpdate"}));
 }
 
-TEST_F(PlayerTest, ASecondDeferredRequestInTheSameFrameIsIgnored) {
-  World world = Build(Wardrobe(), kWardrobeSlots);  // no builder: nothing was requested yet
+TEST_F(PlayerTest, WithoutABuilderTheFirstFrameStillComposesTheInitialTextures) {
+  Strings calls;
+  World world = Build(Wardrobe(), kWardrobeSlots, &calls);  // no builder factory installed
   EXPECT_EQ(world.player->Customizer(), nullptr);
-  EXPECT_EQ(world.skinGenerator->compositions + world.clothingGenerator->compositions, 0);
+  // What the builder would have asked for: one composition per initial item with a texture.
+  EXPECT_EQ(calls, (Strings{"compose skin", "compose clothing", "compose clothing", "compose clothing"}));
+  EXPECT_TRUE(world.player->generateTexturesOnNextFrame) << "the fighter's one deferred generation is spent";
+}
 
-  world.player->GenerateTexturesOnNextFrame({Get("Black"), Get("Brown")});
-  world.player->GenerateTexturesOnNextFrame({Get("Red")});
-  EXPECT_EQ(world.skinGenerator->compositions, 0);  // not before the end of the frame
+// One table of slots serves the fighter and the character description: both register the
+// slots after their own fields, in slot order, and the fighter walks them in that order.
+TEST_F(PlayerTest, TheFighterAndTheCharacterDescriptionRegisterTheSlotTableInOrder) {
+  const Strings slots = {"skinTexture",  "eyeTexture",     "hairTexture",     "faceTexture", "lipsTexture",
+                         "frontTexture", "backTexture",    "armLeftTexture",  "armRightTexture", "shirtTexture",
+                         "pantsTexture", "handsTexture",   "feetTexture",     "headMesh",    "hairPrefab",
+                         "torsoMesh",    "handsMesh",      "legsMesh",        "feetMesh"};
+  struct Case {
+    const char* className;
+    Strings ownFields;
+  };
+  const Case cases[] = {
+      {"Player", {"skinRenderTexture", "clothingRenderTexture", "gender", "strongSlider", "fatSlider"}},
+      {"CharacterSO", {"skinRenderTexture", "clothingRenderTexture", "strongSlider", "fatSlider"}},
+  };
+  for (const Case& c : cases) {
+    const base::ClassInfo* info = base::TypeRegistry::Instance().FindClass(c.className);
+    ASSERT_NE(info, nullptr) << c.className;
+    Strings names;
+    for (const base::FieldInfo& field : info->Fields()) names.push_back(field.name);
+    Strings expected = c.ownFields;
+    expected.insert(expected.end(), slots.begin(), slots.end());
+    EXPECT_EQ(names, expected) << c.className;
+  }
+
+  engine::GameObject* fighter = engine::GameObject::Create("Fighter");
+  auto* player = fighter->AddComponent<Player>();
+  player->hairTexture = std::make_shared<ItemSO>();
+  ASSERT_EQ(Player::_allFields.size(), slots.size());
+  EXPECT_EQ(player->*Player::_allFields[2], player->hairTexture) << "the walk follows the slot order";
+  const base::FieldInfo* field = base::TypeRegistry::Instance().FindClass("Player")->FindField("hairTexture");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->Address(player), &player->hairTexture) << "the registered field is the fighter's own slot";
+}
+
+TEST_F(PlayerTest, ASecondDeferredRequestInTheSameFrameIsIgnored) {
+  const std::vector<std::string> paths = Write(Wardrobe());
+  engine::GameObject* manager = engine::GameObject::Create("CustomizationManager");
+  auto* loader = manager->AddComponent<FolderLoader>();
+  loader->filePaths = paths;
+  manager->AddComponent<CustomizableItemsManager>()->config = loader;
+  engine::GameObject* fighter = engine::GameObject::Create("Fighter");
+  auto* player = fighter->AddComponent<Player>();
+  for (const auto& [slot, name] : kWardrobeSlots) player->*slot = Get(name);
+  auto* skin = fighter->AddComponent<CountingGenerator>(false);
+  auto* clothing = fighter->AddComponent<CountingGenerator>(true);
+
+  // Both before the fighter's start-up, whose own request then comes third.
+  player->GenerateTexturesOnNextFrame({Get("Black"), Get("Brown")});
+  player->GenerateTexturesOnNextFrame({Get("Red")});
+  EXPECT_EQ(skin->compositions, 0);  // not before the end of the frame
   Tick();
-  EXPECT_EQ(world.skinGenerator->compositions, 2);
-  EXPECT_EQ(world.clothingGenerator->compositions, 0);
+  EXPECT_EQ(skin->compositions, 2);
+  EXPECT_EQ(clothing->compositions, 0);
 }
 
 TEST_F(PlayerTest, EquippingFollowsTheTypeAndKindOfTheSlotItems) {
@@ -179,14 +233,23 @@ TEST_F(PlayerTest, EquippedItemQueriesAndTheCataloguePathWithoutFeedback) {
 
 TEST_F(PlayerTest, TexturesAreComposedByTheGeneratorTheItemBelongsTo) {
   World world = Build(Wardrobe(), kWardrobeSlots);
+  // Counted from here: the first frame composed the initial textures.
+  const int clothing = world.clothingGenerator->compositions, skin = world.skinGenerator->compositions;
   world.player->GenerateTexture(Get("Red"));
-  EXPECT_EQ(world.clothingGenerator->compositions, 1);
-  EXPECT_EQ(world.skinGenerator->compositions, 0);
+  EXPECT_EQ(world.clothingGenerator->compositions, clothing + 1);
+  EXPECT_EQ(world.skinGenerator->compositions, skin);
   world.player->GenerateTexture(Get("Black"));
-  EXPECT_EQ(world.clothingGenerator->compositions, 1);
-  EXPECT_EQ(world.skinGenerator->compositions, 1);
+  EXPECT_EQ(world.clothingGenerator->compositions, clothing + 1);
+  EXPECT_EQ(world.skinGenerator->compositions, skin + 1);
   world.player->GenerateTexture(nullptr);
-  EXPECT_EQ(world.clothingGenerator->compositions + world.skinGenerator->compositions, 2);
+  EXPECT_EQ(world.clothingGenerator->compositions, clothing + 1);
+  EXPECT_EQ(world.skinGenerator->compositions, skin + 1);
+
+  // The base skin is the source of both textures: it recomposes both, whatever its flag.
+  world.player->skinTexture = Get("Brown");
+  world.player->GenerateTexture(Get("Brown"));
+  EXPECT_EQ(world.clothingGenerator->compositions, clothing + 2);
+  EXPECT_EQ(world.skinGenerator->compositions, skin + 2);
 }
 
 // Gender data in catalogue order; locked candidates and candidates of the other kind come

@@ -125,15 +125,88 @@ TEST_F(TextureGenerationTest, AnItemRecomposesOnlyTheTextureItBelongsTo) {
   ExpectNear(At(*player->skinRenderTexture, 0, 0.125, 0.5, 0.625), kBlue);
 }
 
-TEST_F(TextureGenerationTest, ANewSkinRecomposesOnlyTheTextureItsFlagSelects) {
+// Both textures start from the base skin, so a new one shows in both at once, whichever
+// texture its own flag names.
+TEST_F(TextureGenerationTest, ANewSkinRecomposesBothTextures) {
   Tick();
-  const Color32 green{0, 160, 0, 255};
-  player->UpdatePlayer(TextureItem("SkinGreen", CustomizationType::Skin, Solid(128, 64, green), false), false);
-  ExpectNear(At(*player->skinRenderTexture, 0.5, 1, 0, 0.5), green);
-  // The clothing keeps the old base until its next composition.
-  ExpectNear(At(*player->clothingRenderTexture, 0, 0.5, 0, 0.5), kGrey);
-  player->UpdatePlayer(TextureItem("Gloves", CustomizationType::Hands, Framed(kRed), true), false);
-  ExpectNear(At(*player->clothingRenderTexture, 0.5, 1, 0, 0.5), green);
+  struct Case {
+    const char* name;
+    Color32 tone;
+    bool isClothing;
+  };
+  const Case cases[] = {{"SkinGreen", {0, 160, 0, 255}, false}, {"SkinTan", {200, 150, 100, 255}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    player->UpdatePlayer(TextureItem(c.name, CustomizationType::Skin, Solid(128, 64, c.tone), c.isClothing), false);
+    ExpectNear(At(*player->skinRenderTexture, 0.5, 1, 0, 0.5), c.tone);      // nothing placed there
+    ExpectNear(At(*player->clothingRenderTexture, 0, 0.5, 0, 0.5), c.tone);  // no gloves item: the base
+    ExpectNear(At(*player->clothingRenderTexture, 0, 0.5, 0.5, 1), kBlue);  // the garments stay on
+  }
+}
+
+// Each slot's layer lands in its own rectangle of the atlas, read from the composed pixels:
+// inside it the layer shows (at its opacity), just outside every edge the base does.
+TEST_F(TextureGenerationTest, EachSlotLandsInItsAtlasRectangle) {
+  struct Case {
+    Player::Slot slot;
+    const char* name;
+    bool clothing;
+    double u0, u1, v0, v1;
+    double opacity;
+  };
+  const Case cases[] = {
+      {&Player::eyeTexture, "eyes", false, 0, 0.125, 0.5, 0.625, 1},
+      {&Player::hairTexture, "hair", false, 0.25, 0.5, 0.9375, 1, 1},
+      {&Player::faceTexture, "face", false, 0, 0.5, 0.5, 1, 1},
+      {&Player::frontTexture, "front tattoo", false, 0.5, 0.75, 0.5, 1, 0.58},
+      {&Player::backTexture, "back tattoo", false, 0.75, 1, 0.5, 1, 0.58},
+      {&Player::armLeftTexture, "left arm tattoo", false, 0, 0.25, 0.25, 0.5, 0.58},
+      {&Player::armRightTexture, "right arm tattoo", false, 0, 0.25, 0, 0.25, 0.58},
+      {&Player::shirtTexture, "shirt", true, 0, 0.5, 0.5, 1, 1},
+      {&Player::pantsTexture, "trousers", true, 0.5, 1, 0.5, 1, 1},
+      {&Player::handsTexture, "gloves", true, 0, 0.5, 0, 0.5, 1},
+      {&Player::feetTexture, "shoes", true, 0.5, 1, 0, 0.5, 1},
+  };
+  // A square base (1024 × 1024 once resized) and big layer art, whose transparent one-texel
+  // border is thin against every rectangle.
+  player->skinTexture = TextureItem("SkinGrey", CustomizationType::Skin, Solid(128, 128, kGrey), false);
+  auto art = std::make_shared<Texture2D>(64, 64);
+  std::vector<Color32> pixels;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) pixels.push_back(x == 0 || y == 0 || x == 63 || y == 63 ? Color32{} : kRed);
+  art->SetPixels32(pixels);
+  const ItemPtr layer = TextureItem("Layer", CustomizationType::Eyes, art, false);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Case& other : cases) player->*other.slot = nullptr;
+    player->*c.slot = layer;
+    std::shared_ptr<RenderTexture>& target = c.clothing ? player->clothingRenderTexture : player->skinRenderTexture;
+    TextureGenerator& generator = c.clothing ? static_cast<TextureGenerator&>(*clothingGen) : *skinGen;
+    generator.GenerateTexture(*player);
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(target->width(), 1024);
+    ASSERT_EQ(target->height(), 1024);
+    auto pixel = [&](double u, double v) {
+      return target->GetPixel(static_cast<int>(u * 1024), static_cast<int>(v * 1024));
+    };
+    const Color32 shown = Blend(kRed, kGrey, c.opacity);
+    for (double fu : {0.125, 0.5, 0.875}) {
+      for (double fv : {0.125, 0.5, 0.875}) {
+        const double u = c.u0 + fu * (c.u1 - c.u0), v = c.v0 + fv * (c.v1 - c.v0);
+        SCOPED_TRACE(testing::Message() << "inside at (" << u << ", " << v << ")");
+        ExpectNear(pixel(u, v), shown);
+      }
+    }
+    constexpr double kOut = 4.0 / 1024;  // a few pixels beyond the edge
+    const double um = (c.u0 + c.u1) / 2, vm = (c.v0 + c.v1) / 2;
+    const std::pair<double, double> outside[] = {{c.u0 - kOut, vm}, {c.u1 + kOut, vm}, {um, c.v0 - kOut}, {um, c.v1 + kOut}};
+    for (const auto& [u, v] : outside) {
+      if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;  // the rectangle meets the atlas edge
+      SCOPED_TRACE(testing::Message() << "outside at (" << u << ", " << v << ")");
+      ExpectNear(pixel(u, v), kGrey);
+    }
+  }
 }
 
 TEST_F(TextureGenerationTest, ATattooRemovedLeavesTheResizedBase) {

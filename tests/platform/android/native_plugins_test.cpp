@@ -257,6 +257,63 @@ TEST_F(PluginsTest, RemoteConfigReadsAJsonFileOfPairsInFileOrder) {
             (plugins::RemoteConfigPlugin::Values{{"z", "last"}, {"a", "5"}, {"flag", "true"}}));
 }
 
+TEST_F(PluginsTest, RemoteConfigRefusesDocumentsNestedTooDeepAndReadsManyKeysInOrder) {
+  auto dir = std::filesystem::temp_directory_path() / ("arena-rc-deep-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  };
+  auto& rc = *plugins.remoteConfig;
+  rc.SetValues({{"kept", "1"}});
+
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* reason;  // empty: loads
+  };
+  const std::string deepest = std::string(511, '[') + std::string(511, ']');
+  const Case cases[] = {
+      {"deep-array.json", "{\"k\": " + std::string(65000, '[') + std::string(65000, ']') + "}", "nests values deeper than 512 levels"},
+      {"deep-object.json", [] {
+         std::string t;
+         for (int i = 0; i < 65000; ++i) t += "{\"a\":";
+         return t + "1" + std::string(65000, '}');
+       }(), "nests values deeper than 512 levels"},
+      {"unclosed.json", std::string(65000, '['), "nests values deeper than 512 levels"},
+      {"limit.json", "{\"k\": " + deepest + "}", ""},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> failure = rc.LoadValuesFromFile(write(c.name, c.text));
+    if (*c.reason == '\0') {
+      EXPECT_FALSE(failure.has_value()) << c.name << ": " << failure.value_or("");
+    } else {
+      ASSERT_TRUE(failure.has_value()) << c.name;
+      EXPECT_NE(failure->find(c.reason), std::string::npos) << *failure;
+      EXPECT_NE(failure->find(c.name), std::string::npos) << "names the file: " << *failure;
+    }
+  }
+
+  // Many keys keep their file order; a repeated key keeps its first place and its last value.
+  constexpr int kKeys = 100000;
+  std::string many = "{";
+  for (int i = kKeys - 1; i >= 0; --i) many += "\"key" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+  many += "\"key7\": \"again\"}";
+  ASSERT_FALSE(rc.LoadValuesFromFile(write("many.json", many)).has_value());
+  std::filesystem::remove_all(dir);
+
+  auto proxy = std::make_shared<RecordingProxy>(plugins::RemoteConfigPlugin::kListenerInterface);
+  AndroidJavaObject wrapper = AndroidJavaClass(plugins::RemoteConfigPlugin::kClassName).CallStatic<AndroidJavaObject>("getInstance");
+  wrapper.Call("setVessenProxyListener", proxy);
+  rc.SetFetchMode(AnswerMode::Immediately);
+  wrapper.Call("fetch");
+  const plugins::RemoteConfigPlugin::Values values = rc.ActiveValues();
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(kKeys));
+  EXPECT_EQ(values.front(), (std::pair<std::string, std::string>{"key" + std::to_string(kKeys - 1), std::to_string(kKeys - 1)}));
+  EXPECT_EQ(values.back(), (std::pair<std::string, std::string>{"key0", "0"}));
+  EXPECT_EQ(values[kKeys - 1 - 7], (std::pair<std::string, std::string>{"key7", "again"}));
+}
+
 TEST_F(PluginsTest, CrashReportRecordsTypedKeysMessagesAndExceptions) {
   AndroidJavaClass crash(plugins::CrashReportPlugin::kClassName);
   crash.CallStatic("setCustomKey", "version", "1.2");

@@ -217,6 +217,41 @@ TEST_F(AssetsTest, BadContentIsWarnedAboutAndMissingContentIsSilent) {
   EXPECT_EQ(log.OfType(LogType::Error).size(), 1u);
 }
 
+// Scenes and templates nested far deeper than anything authored are content mistakes, not
+// a reason to exhaust the stack.
+TEST_F(AssetsTest, ContentNestedTooDeepIsRefusedWithAWarning) {
+  auto nested = [](int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += R"({"name": "n", "children": [)";
+    text += R"({"name": "Leaf"})";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text;
+  };
+  Write("Scenes/Deep.json", R"({"type": "Scene", "name": "Deep", "roots": [)" + nested(37000) + "]}");
+  EXPECT_EQ(SceneFiles::Register("Scenes/Deep"), std::nullopt);
+  Write("Templates/Deep.json", R"({"type": "Template", "root": )" + nested(37000) + "}");
+  EXPECT_EQ(Assets::LoadTemplate("Templates/Deep"), nullptr);
+  Write("Gadgets/Deep.json", R"({"type": "Tests.Gadget", "fields": {"parts": )" + std::string(37000, '[') +
+                                 std::string(37000, ']') + "}}");
+  EXPECT_EQ(Assets::Load<Gadget>("Gadgets/Deep"), nullptr);
+  const std::vector<std::string> warnings = Warnings();
+  ASSERT_EQ(warnings.size(), 3u);
+  for (const std::string& w : warnings) {
+    EXPECT_NE(w.find("Deep.json: "), std::string::npos) << "names the file: " << w;
+    EXPECT_NE(w.find("deeper than 256 levels"), std::string::npos) << w;
+  }
+
+  // Up to the limit a tree still builds: 126 levels of children (two JSON levels each) and
+  // the leaf under the scene's own two make 255.
+  log.Clear();
+  Write("Scenes/Tall.json", R"({"type": "Scene", "name": "Tall", "roots": [)" + nested(126) + "]}");
+  ASSERT_EQ(SceneFiles::Register("Scenes/Tall"), std::optional<std::string>("Tall"));
+  SceneManager::LoadScene("Tall");
+  engine->Tick(0.02);
+  EXPECT_NE(GameObject::Find("Leaf"), nullptr);
+  EXPECT_TRUE(Warnings().empty());
+}
+
 TEST_F(AssetsTest, AReferenceCycleIsRefusedAtTheReferenceThatClosesIt) {
   Write("Gadgets/Yin.json", R"({"type": "Tests.Gadget", "fields": {"power": 1, "partner": "Gadgets/Yang"}})");
   Write("Gadgets/Yang.json", R"({"type": "Tests.Gadget", "fields": {"power": 2, "partner": "Gadgets/Yin"}})");

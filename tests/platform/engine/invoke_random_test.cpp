@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -97,6 +98,28 @@ TEST(RandomTest, ASeedMakesDrawsReproducibleAndRangesHoldTheirEnds) {
     EXPECT_LE(v, 0.3f);
   }
 }
+
+TEST(RandomTest, GuidsHaveTheirFormAndFollowTheSeed) {
+  Random::InitState(7);
+  const std::string first = Random::NewGuid();
+  const std::string second = Random::NewGuid();
+  Random::InitState(7);
+  EXPECT_EQ(Random::NewGuid(), first);
+  EXPECT_NE(first, second);
+  for (const std::string& guid : {first, second}) {
+    ASSERT_EQ(guid.size(), 36u) << guid;
+    for (std::size_t i = 0; i < guid.size(); ++i) {
+      if (i == 8 || i == 13 || i == 18 || i == 23)
+        EXPECT_EQ(guid[i], '-') << guid;
+      else
+        EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(guid[i])) && !std::isupper(static_cast<unsigned char>(guid[i])))
+            << guid;
+    }
+    EXPECT_EQ(guid[14], '4') << "version 4";
+    EXPECT_NE(std::string("89ab").find(guid[19]), std::string::npos) << "variant 1";
+  }
+}
+
 
 }  // namespace
 }  // namespace engine::testing

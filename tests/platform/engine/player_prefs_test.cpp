@@ -195,6 +195,25 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideAndAnEmptyStoreStarts) {
   }
 }
 
+TEST_F(PreferenceStoreTest, EachDamagedStoreIsKeptUnderANameOfItsOwn) {
+  const std::filesystem::path copies[] = {File().string() + ".corrupt", File().string() + ".corrupt.2",
+                                          File().string() + ".corrupt.3"};
+  for (int damage = 0; damage < 3; ++damage) {
+    const std::string bytes = "damage number " + std::to_string(damage) + std::string(5000, 'x');
+    WriteFile(File(), bytes);
+    log.Clear();
+    auto store = Open();
+    ASSERT_TRUE(store->IsPersistent());
+    store.reset();
+    std::vector<LogEntry> errors = log.OfType(LogType::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find("moved to '" + copies[damage].string() + "'"), std::string::npos) << errors[0].text;
+  }
+  for (int damage = 0; damage < 3; ++damage)
+    EXPECT_EQ(ReadFile(copies[damage]), "damage number " + std::to_string(damage) + std::string(5000, 'x'))
+        << "every set-aside copy keeps what it held";
+}
+
 TEST_F(PreferenceStoreTest, UnopenableLocationFallsBackToMemoryAndSaysSo) {
   WriteFile(folder / "plain-file", "x");
   const std::filesystem::path locations[] = {

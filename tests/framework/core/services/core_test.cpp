@@ -9,12 +9,15 @@
 #include "framework/core/exceptions.h"
 #include "framework/core/services/core_initializer.h"
 #include "framework/core/services/identifying_services.h"
+#include "framework/core/services/input_service.h"
 #include "framework/core/services/logger_configurator_service.h"
 #include "framework/core/services/topological_sort.h"
 #include "framework/core/tolvane_host_service.h"
+#include "framework/logging/log.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
+#include "platform/engine/ui/event_system.h"
 #include "services_test_support.h"
 
 namespace services_test {
@@ -531,8 +534,35 @@ TEST_F(ServicesTest, TheLoggerConfigurationAndTheHostStartAsServices) {
   ASSERT_EQ(node->customCategories.size(), 1u) << "fields the patch does not name keep their values";
 
   Core::Deinitialize();
-  EXPECT_EQ(Pellago::FilteredLoggerConfigurator::LoggerConfiguratorOutputLoader::Node(), nullptr);
+  EXPECT_EQ(Pellago::FilteredLoggerConfigurator::LoggerConfiguratorOutputLoader::Node(), node)
+      << "the logger keeps filtering by the node after the stop";
   EXPECT_EQ(engine::GameObject::Find("TolvaneHost"), nullptr);
+}
+
+// The node filters for the logger's whole life: once the host program has wired the
+// framework up, from before the framework starts until after it stops.
+TEST_F(ServicesTest, TheLoggerNodeFiltersBeforeTheFrameworkStartsAndAfterItStops) {
+  WriteConfig(ManualConfig("", "", R"(, "loggerConfig": {"devBuildFilterSettings": {"typeFilter": 6}})"));
+  core_test::LogCapture log;
+  Pellago::Log::Info("before the wiring");
+  EXPECT_EQ(log.Count("before the wiring"), 1u) << "no node yet: the built-in output writes everything";
+
+  base::Subscription hook = Core::InstallStartupHook(*engine);
+  auto node = Pellago::FilteredLoggerConfigurator::LoggerConfiguratorOutputLoader::Node();
+  ASSERT_NE(node, nullptr) << "the logger already existed, so it read the node at once";
+  Pellago::Log::Info("before the start");
+  Pellago::Log::Warning("warning before the start");
+  EXPECT_EQ(log.Count("before the start"), 0u);
+  EXPECT_EQ(log.Count("warning before the start"), 1u);
+
+  ASSERT_EQ(Start(), true);
+  EXPECT_EQ(Core::LoggerConfigurator()->LoggerOutputConfig(), node) << "the service exposes the node in use";
+  Core::Deinitialize();
+  Pellago::Log::Info("after the stop");
+  Pellago::Log::Error("error after the stop");
+  EXPECT_EQ(log.Count("after the stop"), 0u);
+  EXPECT_EQ(log.Count("error after the stop"), 1u);
+  engine->FirstSceneLoaded.Unsubscribe(hook);
 }
 
 TEST_F(ServicesTest, FormerNamesOfTheFrameworkServicesAreAccepted) {
@@ -589,6 +619,83 @@ TEST_F(ServicesTest, TheStateServiceStartsLastAndIsAskedToShutDownFirst) {
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(object->IsDestroyed());
   EXPECT_EQ(Filtered(Entries()), (Journal{"Core.WillDeinitialize", "Tests.States.ShutDown", "Core.Deinitialized"}));
+}
+
+class TestUI : public Pellago::CoreService, public virtual Pellago::UI::IUIService {
+ protected:
+  void InitializeService() override {}
+  void DeinitializeService() override {}
+};
+
+TEST_F(ServicesTest, TheInputAndActivityServicesStartAfterTheirDependenciesAndStopWithTheOthers) {
+  Register<TestStates>("Tests.States").Base<Pellago::CoreService>().Interface<Pellago::States::IStateService>();
+  Register<TestUI>("Tests.UI").Base<Pellago::CoreService>().Interface<Pellago::UI::IUIService>();
+  struct Case {
+    std::string servicesConfig;
+    bool canShowActivities;
+  };
+  const Case cases[] = {
+      {"", false},  // no state or UI service: nothing to show activities with
+      {R"("stateServiceType": "Tests.States", "uiModuleType": "Tests.UI")", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.servicesConfig);
+    WriteConfig(ManualConfig(c.servicesConfig));
+    ASSERT_EQ(Start(), true);
+    auto input = std::dynamic_pointer_cast<Pellago::Input::InputService>(Core::Input());
+    auto activity = Core::Activity();
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(activity, nullptr);
+    EXPECT_TRUE(input->IsInitialized());
+    EXPECT_TRUE(activity->IsInitialized());
+    EXPECT_EQ(activity->CanShowActivities(), c.canShowActivities);
+
+    // With no scene of its own, the input service brings a persistent event system.
+    engine::GameObject* object = engine::GameObject::Find("EventSystem");
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(input->OwnsEventSystem());
+    EXPECT_EQ(input->EventSystem(), object->GetComponent<engine::EventSystem>());
+    EXPECT_EQ(input->EventSystem(), engine::EventSystem::current());
+
+    const auto& services = Core::Initializer().Services();
+    auto position = [&](std::string_view name) {
+      return std::find_if(services.begin(), services.end(),
+                          [&](const auto& s) { return s->ServiceType()->FullName() == name; }) -
+             services.begin();
+    };
+    const auto logger = position("Pellago.FilteredLoggerConfigurator.LoggerConfiguratorService");
+    EXPECT_LT(logger, position("Pellago.Input.InputService"));
+    EXPECT_LT(logger, position("Pellago.ActivityService"));
+    if (c.canShowActivities) {
+      EXPECT_LT(position("Tests.States"), position("Pellago.ActivityService"));
+      EXPECT_LT(position("Tests.UI"), position("Pellago.ActivityService"));
+      std::shared_ptr<TestStates> states = Core::GetService<TestStates>();
+      ASSERT_NE(states, nullptr);
+      Core::Deinitialize();
+      states->pending();  // the stop waits for the state service
+    } else {
+      Core::Deinitialize();
+    }
+    EXPECT_FALSE(input->IsInitialized());
+    EXPECT_FALSE(activity->IsInitialized());
+    EXPECT_FALSE(activity->CanShowActivities());
+    engine->Tick(0.1);
+    EXPECT_EQ(engine::GameObject::Find("EventSystem"), nullptr) << "its own event system goes with it";
+  }
+}
+
+TEST_F(ServicesTest, TheInputServiceTakesTheEventSystemTheSceneBrings) {
+  engine::GameObject* sceneObject = engine::GameObject::Create("SceneEvents");
+  engine::EventSystem* scenes = sceneObject->AddComponent<engine::EventSystem>();
+  WriteConfig(ManualConfig());
+  ASSERT_EQ(Start(), true);
+  auto input = Core::Input();
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->EventSystem(), scenes);
+  EXPECT_EQ(engine::GameObject::Find("EventSystem"), nullptr) << "no second event system";
+  Core::Deinitialize();
+  engine->Tick(0.1);
+  EXPECT_FALSE(sceneObject->IsDestroyed()) << "the scene's event system is the scene's";
 }
 
 class TestPlugins : public Pellago::CoreService, public virtual Pellago::TestPlugins::IPluginsService {

@@ -1,0 +1,18 @@
+// ObjectSaveTest, in a header named after it; inert_components.h tells how it fits with the rest.
+#pragma once
+
+#include <string>
+
+#include "game/customization/item_so.h"
+#include "platform/engine/behaviour.h"
+
+class ObjectSaveTest : public engine::Cloneable<ObjectSaveTest, engine::Behaviour> {
+ public:
+  ItemPtr skinTexture;
+  ItemPtr eyeTexture;
+  ItemPtr hairTexture;
+
+ protected:
+  void Start() override {}
+  void Update() override {}
+};

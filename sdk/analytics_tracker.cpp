@@ -1,0 +1,130 @@
+// The analytics tracker.
+#include "sdk/analytics_tracker.h"
+
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include "framework/adapters/firebase_services.h"
+#include "framework/core/services/core.h"
+#include "platform/android/android_java.h"
+#include "platform/engine/debug.h"
+#include "platform/engine/time.h"
+
+namespace {
+
+using Pellago::Firebase::IFirebaseService;
+
+struct ProbeState {
+  std::mutex mutex;
+  std::shared_ptr<IConnectivityProbe> probe;
+  ConnectivityProbeSettings settings;
+};
+
+ProbeState& Probes() {
+  static ProbeState state;
+  return state;
+}
+
+std::shared_ptr<IFirebaseService> Analytics() { return Pellago::Core::GetService<IFirebaseService>(); }
+
+}  // namespace
+
+std::string_view AdTypeName(AdType adType) {
+  switch (adType) {
+    case AdType::interstitial: return "interstitial";
+    case AdType::rewarded: return "rewarded";
+    case AdType::banner: return "banner";
+  }
+  return {};
+}
+
+void AnalyticsTracker::TrackDisplay(AdType adType, const std::string& placement) {
+  if (adType == AdType::banner) return;
+  if (auto service = Analytics())
+    service->LogEvent("ad", {{"ad_type", std::string(AdTypeName(adType))}, {"ad_location", placement}});
+  if (adType != AdType::rewarded) return;
+  if (auto service = Analytics()) service->LogEvent("ad_video", {{"ad_location", placement}});
+}
+
+void AnalyticsTracker::TrackFill(AdType adType) {
+  if (adType == AdType::banner) return;
+  if (auto service = Analytics()) service->LogEvent("ad_fill", {{"ad_type", std::string(AdTypeName(adType))}});
+}
+
+void AnalyticsTracker::TrackAdFail(AdType adType, const std::string& placement) {
+  if (adType == AdType::banner) return;
+  StartCoroutine(ReportFailureWhenOnline(adType, placement));
+}
+
+engine::Routine AnalyticsTracker::ReportFailureWhenOnline(AdType adType, std::string placement) {
+  co_await engine::EndOfFrame{};
+  std::shared_ptr<IConnectivityProbe> probe;
+  ConnectivityProbeSettings settings;
+  {
+    ProbeState& state = Probes();
+    std::lock_guard lock(state.mutex);
+    probe = state.probe;
+    settings = state.settings;
+  }
+  bool online = false;
+  if (probe) {
+    base::Task<bool> answer = probe->Probe(settings);
+    // The probe has its own time-out; this one holds even for a probe that never answers.
+    const double deadline = engine::Time::realtimeSinceStartupAsDouble() + settings.timeoutSeconds;
+    while (!answer.IsCompleted() && engine::Time::realtimeSinceStartupAsDouble() < deadline) co_await engine::NextFrame{};
+    online = answer.IsCompletedSuccessfully() && answer.Result();
+  }
+  if (!online) {
+    engine::Debug::LogWarning("No internet connection");
+    co_return;
+  }
+  if (auto service = Analytics())
+    service->LogEvent("ad_fail", {{"ad_type", std::string(AdTypeName(adType))}, {"ad_location", placement}});
+}
+
+void AnalyticsTracker::TrackNoTablet() {
+  if (_IsTablet()) return;
+  if (auto service = Analytics()) service->LogEventOnce("no_tablet");
+}
+
+bool AnalyticsTracker::_IsTablet() {
+  try {
+    android::AndroidJavaObject metrics("android.util.DisplayMetrics");
+    android::AndroidJavaClass player{std::string(android::kPlayerClassName)};
+    android::AndroidJavaObject activity = player.GetStatic<android::AndroidJavaObject>("currentActivity");
+    android::AndroidJavaObject windowManager = activity.Call<android::AndroidJavaObject>("getWindowManager");
+    android::AndroidJavaObject display = windowManager.Call<android::AndroidJavaObject>("getDefaultDisplay");
+    display.Call("getMetrics", metrics);
+    const float xdpi = metrics.Get<float>("xdpi");
+    const float ydpi = metrics.Get<float>("ydpi");
+    // A display that reports no density has no size to measure.
+    if (!(xdpi > 0.0f) || !(ydpi > 0.0f)) return false;
+    // The screen's size in pixels is the one the metrics report for the default display.
+    const float width = static_cast<float>(metrics.Get<std::int32_t>("widthPixels")) / xdpi;
+    const float height = static_cast<float>(metrics.Get<std::int32_t>("heightPixels")) / ydpi;
+    const double diagonal = std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
+    return diagonal >= TabletDiagonalInches;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void AnalyticsTracker::SetConnectivityProbe(std::shared_ptr<IConnectivityProbe> probe) {
+  ProbeState& state = Probes();
+  std::lock_guard lock(state.mutex);
+  state.probe = std::move(probe);
+}
+
+void AnalyticsTracker::SetProbeSettings(ConnectivityProbeSettings settings) {
+  ProbeState& state = Probes();
+  std::lock_guard lock(state.mutex);
+  state.settings = std::move(settings);
+}
+
+ConnectivityProbeSettings AnalyticsTracker::ProbeSettings() {
+  ProbeState& state = Probes();
+  std::lock_guard lock(state.mutex);
+  return state.settings;
+}
