@@ -6,7 +6,6 @@
 #include "framework/core/json/register_types.h"
 #include "framework/core/register_types.h"
 #include "framework/crosspromo/register_types.h"
-#include "framework/crosspromo/tavik/register_types.h"
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 
@@ -20,6 +19,5 @@ int main(int argc, char** argv) {
   Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
   Pellago::CrossPromo::RegisterCrossPromoTypes();
-  Pellago::CrossPromo::Tavik::RegisterTavikTypes();
   return RUN_ALL_TESTS();
 }

@@ -63,8 +63,7 @@ void TavikImpressionTarget::Initialize() {
   auto consent = Core::GetService<Privacy::IConsentService>();
   if (!consent) {
     Log::Warning(
-        "[tavik] Consent Service implementation is not available in project. App might be liable for using IDFA w/o "
-        "consent.");
+        "[tavik] Consent Service implementation is not available in project. App might be liable for using IDFA w/o consent.");
     RequestAdvertisingIdentifier();
     return;
   }

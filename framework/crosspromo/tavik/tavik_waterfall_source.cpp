@@ -101,8 +101,7 @@ void TavikWaterfallSource::Initialize(GetAdControllerFunction getAdController) {
     ProcessConsentStatus(consent->GetConsentStatus(ConsentType::AdvertisingIdentifier));
   } else {
     Log::Warning(
-        "[tavik] Consent Service implementation is not available in project. App might be liable for using IDFA w/o "
-        "consent.");
+        "[tavik] Consent Service implementation is not available in project. App might be liable for using IDFA w/o consent.");
     GetIdfaAndRequestAds();
   }
 }
@@ -174,8 +173,7 @@ base::Task<> TavikWaterfallSource::GetIdfaAndRequestAdsAsync(std::shared_ptr<Tav
     auto advertisingIds = Core::GetService<Privacy::IAdvertisingIdService>();
     if (!advertisingIds) {
       Log::Warning(
-          "[tavik] Advertisements service is not available in the project, and the advertising identifier can't be "
-          "fetched");
+          "[tavik] Advertisements service is not available in the project, and the advertising identifier can't be fetched");
       self->idfa = kZeroIdfa;
     } else {
       std::shared_ptr<Privacy::AdvertisingIdInfo> info = co_await advertisingIds->GetAdvertisingIdInfoAsync();
@@ -207,8 +205,7 @@ void TavikWaterfallSource::QueryServiceForAds() {
   const TavikConfigNode& node = *configNode;
   if (!node.queryForBanners && !node.queryForEmbeddedSquare && !node.queryForInterstitials && !node.queryForRewarded) {
     Log::Warning(
-        "[tavik] There's no ad unit for which 'Use' is marked as 'true' in the Tavik Config Node. Won't query service "
-        "for ads.");
+        "[tavik] There's no ad unit for which 'Use' is marked as 'true' in the Tavik Config Node. Won't query service for ads.");
     return;
   }
   QueuePayload payload;
@@ -256,8 +253,7 @@ base::Task<> TavikWaterfallSource::QueryForAdUnitsQueue(std::shared_ptr<TavikWat
       }
       const std::string status = http::StatusCodeName(response ? response->statusCode : 0);
       Log::WarningFormat(
-          "[tavik] Could not fetch data from server on attempt {0} of {1}. Http return code: {2}. Waiting {3} seconds "
-          "to retry.",
+          "[tavik] Could not fetch data from server on attempt {0} of {1}. Http return code: {2}. Waiting {3} seconds to retry.",
           {attempt, kQueryAttempts, status, kRetryDelaySeconds});
       if (attempt == kQueryAttempts) {
         Log::ErrorFormat("[tavik] Could not fetch queue data after {0} failed attempts.", kQueryAttempts);
