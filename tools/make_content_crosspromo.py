@@ -8,7 +8,8 @@ its host page, its banner art in both sizes, and the banner container page). The
 a pure function of the tables below (no randomness, no clock), so running it twice gives the
 same bytes and the committed files can be checked against a fresh run.
 
-The creatives only need to be files of a few KiB that the download path can fetch and
+Interstitials and rewarded ads each have their own host page, as a rewarded page differs
+(it tells the player when the reward is earned). The creatives only need to be files of a few KiB that the download path can fetch and
 cache; they are an MP4 file-type box followed by filler, not a playable video. Paths in the
 catalogue are relative: the server answers with them as addresses on itself.
 Only the standard library is used (zlib for the PNG data stream and its CRCs).
@@ -146,7 +147,8 @@ def main():
         written.append(write(root, f"files/creatives/{slug}.mp4", creative(slug)))
         written.append(write(root, f"files/creatives/{slug}_320x50.png", banner_art(colour, 320, 50)))
         written.append(write(root, f"files/creatives/{slug}_728x90.png", banner_art(colour, 728, 90)))
-        written.append(write(root, f"files/pages/{slug}.html", host_page(name)))
+        for unit in ("interstitial", "rewarded"):
+            written.append(write(root, f"files/pages/{slug}_{unit}.html", host_page(name)))
         apps.append({
             "app_id": app_id,
             "app_name": name,
@@ -159,7 +161,7 @@ def main():
             "assets": {
                 "banner": {"standard": f"creatives/{slug}_320x50.png", "ipad": f"creatives/{slug}_728x90.png"},
                 "video": f"creatives/{slug}.mp4",
-                "html": f"pages/{slug}.html",
+                "pages": {unit: f"pages/{slug}_{unit}.html" for unit in ("interstitial", "rewarded")},
             },
         })
     written.append(write(root, "files/banner.html", BANNER_CONTAINER))

@@ -72,7 +72,7 @@ struct CatalogueApp {
   std::string bannerStandard;
   std::string bannerIpad;
   std::string video;
-  std::string html;
+  std::map<std::string, std::string> pages;  // unit -> host page
 };
 
 std::string Text(const Json& object, const char* key) {
@@ -116,7 +116,9 @@ std::vector<CatalogueApp> ReadCatalogue(const std::filesystem::path& path) {
         app.bannerIpad = Text(*banner, "ipad");
       }
       app.video = Text(*assets, "video");
-      app.html = Text(*assets, "html");
+      if (auto pages = assets->find("pages"); pages != assets->end() && pages->is_object()) {
+        for (const char* unit : {"interstitial", "rewarded"}) app.pages[unit] = Text(*pages, unit);
+      }
     }
     apps.push_back(std::move(app));
   }
@@ -386,7 +388,9 @@ struct QueueServer::Impl {
         } else if (name == "video") {
           element["assets"] = {{"video", Address(app.video)}};
         } else {
-          element["assets"] = {{"html", Address(app.html)}, {"video", Address(app.video)}};
+          auto page = app.pages.find(name);
+          element["assets"] = {{"html", Address(page == app.pages.end() ? std::string() : page->second)},
+                               {"video", Address(app.video)}};
         }
         elements.push_back(std::move(element));
       }

@@ -23,7 +23,8 @@
 //   {"apps": [{"app_id", "app_name", "app_type", "app_store_product_page_id",
 //              "alternative_click_url", "click_url", "impression_url",
 //              "units": ["banner", "video", "interstitial", "rewarded"],
-//              "assets": {"banner": {"standard", "ipad"}, "video", "html"}}]}
+//              "assets": {"banner": {"standard", "ipad"}, "video",
+//                         "pages": {"interstitial", "rewarded"}}}]}
 // Addresses in it that are not absolute are paths on this server. Its files are served from
 // `files` (by default the "files" folder beside the catalogue).
 //

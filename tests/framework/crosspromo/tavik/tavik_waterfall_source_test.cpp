@@ -101,7 +101,8 @@ TEST_F(TavikWaterfallSourceTest, GrantedIdentifierIsFetchedSentAndTheAnswerFills
                                                                    : base + "creatives/" + slug + ".mp4";
       EXPECT_EQ(entry.contentAssetsUrl, (std::map<std::string, std::string>{{"video", creative}}));
       EXPECT_EQ(entry.creationId, creative);
-      const std::string host = expected.hostOf == "page"        ? base + "pages/" + slug + ".html"
+      const std::string unitName = expected.unit == AdUnit::Rewarded ? "rewarded" : "interstitial";
+      const std::string host = expected.hostOf == "page"        ? base + "pages/" + slug + "_" + unitName + ".html"
                                : expected.hostOf == "container" ? base + "banner.html"
                                                                 : "";
       EXPECT_EQ(entry.hostAssetUrl, host);
