@@ -3,8 +3,10 @@
 //
 // Frames run as fast as the machine allows: game time advances by exactly 1/60 s a frame,
 // so two runs with the same options do the same thing.
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -28,7 +30,13 @@
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 #include "framework/core/vessen_application.h"
+#include "framework/core/config/config_tools.h"
+#include "framework/core/json/json.h"
+#include "framework/crosspromo/cross_promo_service.h"
 #include "framework/crosspromo/register_types.h"
+#include "framework/crosspromo/tavik/register_types.h"
+#include "framework/crosspromo/tavik/tavik_config_node.h"
+#include "queue_server.h"
 #include "game/customization/appearance_types.h"
 #include "game/customization/register_types.h"
 #include "game/presentation/register_types.h"
@@ -58,6 +66,7 @@ struct HostOptions {
   std::string taps;       // a tap script for the customization screen
   bool demoTaps = false;  // the built-in tour instead
   std::string conversion = "organic";  // what the attribution SDK answers
+  std::string queueServer;  // the queue server's base address; empty: the reference server in-process
 };
 
 // Engine log entries by type, for the summary.
@@ -148,6 +157,40 @@ void PrintSdk() {
   }
 }
 
+// Points the cross-promotion client at `baseUrl`: its queue requests and events, and the
+// banner container page, which the reference server serves too. The configuration is
+// patched before the framework starts, so the service reads the patched node.
+void PointCrossPromotionAt(const std::string& baseUrl, bool bannerContainerThere) {
+  auto patch = Pellago::PropertyTree::Create();
+  auto node = patch->AddPropertyTree(Pellago::CrossPromo::Tavik::TavikConfigNode::ConfigKey);
+  node->AddProperty("serviceUrl", baseUrl);
+  if (bannerContainerThere) node->AddProperty("bannerHtmlContainer", baseUrl + "banner.html");
+  Pellago::ConfigTools::LoadConfig()->Update(*patch);
+}
+
+// What the cross-promotion service came to: the source it asked, and the units it can show.
+void PrintCrossPromotion(const queue_server::QueueServer* server) {
+  auto service = Pellago::Core::GetService<Pellago::CrossPromo::CrossPromoService>();
+  if (!service || !service->IsInitialized()) {
+    std::printf("cross-promotion: not started\n");
+    return;
+  }
+  using Pellago::CrossPromo::AdUnit;
+  std::string units;
+  const std::pair<AdUnit, const char*> all[] = {{AdUnit::EmbeddedSquare, "embedded square"},
+                                                {AdUnit::Banner, "banner"},
+                                                {AdUnit::Interstitial, "interstitial"},
+                                                {AdUnit::Rewarded, "rewarded"}};
+  for (const auto& [unit, name] : all) {
+    units += std::string(units.empty() ? "" : ", ") + name + (service->IsAdAvailable(unit) ? " ready" : " not ready");
+  }
+  std::printf("cross-promotion: %s\n", units.c_str());
+  if (server != nullptr) {
+    std::printf("queue server: %zu queue requests, %zu events, %zu requests in all\n", server->RequestCount("/api/queue"),
+                server->RequestCount("/api/event"), server->Received().size());
+  }
+}
+
 int Run(const HostOptions& options) {
   if (!std::filesystem::is_directory(options.content)) {
     std::fprintf(stderr, "arena: the content folder '%s' does not exist\n", options.content.c_str());
@@ -191,15 +234,45 @@ int Run(const HostOptions& options) {
   Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
   Pellago::CrossPromo::RegisterCrossPromoTypes();
+  Pellago::CrossPromo::Tavik::RegisterTavikTypes();
   RegisterCustomizationTypes();
   RegisterPresentationTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
   // The game's start action starts the SDK once the framework is up; the host does it here.
   base::Subscription sdkStartup = Pellago::Core::InitializationSucceeded.Subscribe([] { Velkor::StartVelkor(); });
+
+  // The cross-promotion queues come from the reference server on 127.0.0.1, unless another
+  // queue server is named.
+  std::unique_ptr<queue_server::QueueServer> queueServer;
+  if (options.queueServer.empty()) {
+    queue_server::Options serverOptions;
+    serverOptions.catalogue = std::filesystem::path(options.content) / "CrossPromo" / "catalogue.json";
+    queueServer = std::make_unique<queue_server::QueueServer>(std::move(serverOptions));
+    queueServer->Start();
+    PointCrossPromotionAt(queueServer->BaseUrl(), /*bannerContainerThere=*/true);
+    std::printf("queue server: the reference server at %s\n", queueServer->BaseUrl().c_str());
+  } else {
+    PointCrossPromotionAt(options.queueServer, /*bannerContainerThere=*/false);
+    std::printf("queue server: %s\n", options.queueServer.c_str());
+  }
+
   if (std::optional<std::string> game = engine::SceneFiles::Register("Scenes/Game")) engine::SceneManager::LoadScene(*game);
 
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
+  // The queue answer and the creatives come over sockets in real time: frames without game
+  // time let them in (for at most 5 seconds), so the summary shows what the queues hold.
+  if (auto service = Pellago::Core::GetService<Pellago::CrossPromo::CrossPromoService>();
+      service && service->IsInitialized()) {
+    using Pellago::CrossPromo::AdUnit;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until &&
+           !(service->IsAdAvailable(AdUnit::Interstitial) && service->IsAdAvailable(AdUnit::Rewarded) &&
+             service->IsAdAvailable(AdUnit::Banner) && service->IsAdAvailable(AdUnit::EmbeddedSquare))) {
+      engine.Tick(0.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
 
   int status = 0;
   // Taps come after the frames, once the scene has started; the textures are written after them.
@@ -222,6 +295,7 @@ int Run(const HostOptions& options) {
 
   PrintFramework();
   PrintSdk();
+  PrintCrossPromotion(queueServer.get());
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
   const engine::InstancedDrawList& draws = engine::Graphics::LastFrameDraws();
@@ -257,7 +331,11 @@ int main(int argc, char** argv) {
       .Flag("demo-taps", "the same with the built-in tour of the screen", &options.demoTaps)
       .Text("conversion", "KIND",
             "what the attribution SDK answers for the install: organic (default), non-organic, failure or never",
-            &options.conversion);
+            &options.conversion)
+      .Text("queue-server", "URL",
+            "the cross-promotion queue server's base address (default: the reference server, started in-process "
+            "on 127.0.0.1 with the content folder's catalogue)",
+            &options.queueServer);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);
