@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <typeinfo>
 #include <string_view>
 
 #include "base/type_registry.h"
@@ -63,53 +64,70 @@ const char* TypeName(JsonObjectType type) {
 }
 
 JsonObjectType LeafType(const PropertyTree::Leaf& leaf) {
-  const auto* json = dynamic_cast<const JsonProperty*>(leaf.property.get());
+  const SmartProperty<std::string>& property = *leaf.property;
+  // Parsed leaves are all JsonProperty; comparing the type is far cheaper than a cast.
+  if (typeid(property) == typeid(JsonProperty)) return static_cast<const JsonProperty&>(property).ObjectType();
+  const auto* json = dynamic_cast<const JsonProperty*>(&property);
   return json == nullptr ? JsonObjectType::String : json->ObjectType();
-}
-
-[[noreturn]] void Refuse(std::string_view path, const char* expected, const char* found) {
-  throw QueueResponseFormatException("The queue response's \"" + std::string(path) + "\" is " + found + ", not " +
-                                     expected);
 }
 
 const char* NodeType(const PropertyTree& tree) { return tree.HasSequentialLayout() ? "an array" : "an object"; }
 
-std::string Join(std::string_view path, std::string_view key) {
-  return path.empty() ? std::string(key) : std::string(path) + "/" + std::string(key);
+// Where a member sits ("ad_units/banner/3/assets/ipad"), put together only for the message
+// of a refusal: the check itself touches every element and should not build texts for them.
+struct MemberPath {
+  bool inUnits = false;  // below "ad_units"
+  std::string_view unit;
+  const std::string* element = nullptr;
+  bool inAssets = false;
+
+  std::string With(std::string_view key) const {
+    std::string path;
+    auto add = [&path](std::string_view part) {
+      if (!path.empty()) path += '/';
+      path += part;
+    };
+    if (inUnits) add("ad_units");
+    if (!unit.empty()) add(unit);
+    if (element != nullptr) add(*element);
+    if (inAssets) add("assets");
+    if (!key.empty()) add(key);
+    return path;
+  }
+};
+
+[[noreturn]] void Refuse(const MemberPath& where, std::string_view key, const char* expected, const char* found) {
+  throw QueueResponseFormatException("The queue response's \"" + where.With(key) + "\" is " + found + ", not " +
+                                     expected);
 }
 
 // Each of `keys` that `node` holds is a string or null.
-void CheckTexts(const PropertyTree& node, std::string_view path, std::span<const std::string_view> keys) {
+void CheckTexts(const PropertyTree& node, const MemberPath& where, std::span<const std::string_view> keys) {
   for (const PropertyTree::Leaf& leaf : node.Properties()) {
-    if (std::find(keys.begin(), keys.end(), leaf.key) == keys.end()) continue;
     const JsonObjectType type = LeafType(leaf);
-    if (type != JsonObjectType::String && type != JsonObjectType::Null) {
-      Refuse(Join(path, leaf.key), "a string", TypeName(type));
-    }
+    if (type == JsonObjectType::String || type == JsonObjectType::Null) continue;
+    if (std::find(keys.begin(), keys.end(), leaf.key) != keys.end()) Refuse(where, leaf.key, "a string", TypeName(type));
   }
   for (const PropertyTree::Child& child : node.PropertyTrees()) {
     if (std::find(keys.begin(), keys.end(), child.key) != keys.end()) {
-      Refuse(Join(path, child.key), "a string", NodeType(*child.tree));
+      Refuse(where, child.key, "a string", NodeType(*child.tree));
     }
   }
 }
 
 // The member `key` of `node`, when it is an object (an array when `array`); null when it is
 // missing or null; any other value is refused.
-const PropertyTree* Member(const PropertyTree& node, std::string_view path, std::string_view key, bool array) {
+const PropertyTree* Member(const PropertyTree& node, const MemberPath& where, std::string_view key, bool array) {
   const char* expected = array ? "an array" : "an object";
+  if (const PropertyTree::TreePtr child = node.GetPropertyTree(key)) {
+    if (child->HasSequentialLayout() != array) Refuse(where, key, expected, NodeType(*child));
+    return child.get();
+  }
   for (const PropertyTree::Leaf& leaf : node.Properties()) {
     if (leaf.key != key) continue;
     const JsonObjectType type = LeafType(leaf);
-    if (type != JsonObjectType::Null) Refuse(Join(path, key), expected, TypeName(type));
+    if (type != JsonObjectType::Null) Refuse(where, key, expected, TypeName(type));
     return nullptr;
-  }
-  for (const PropertyTree::Child& child : node.PropertyTrees()) {
-    if (child.key != key) continue;
-    if (child.tree->HasSequentialLayout() != array) {
-      Refuse(Join(path, key), expected, NodeType(*child.tree));
-    }
-    return child.tree.get();
   }
   return nullptr;
 }
@@ -123,22 +141,21 @@ constexpr std::array<std::string_view, 1> kAppText = {"app"};
 }  // namespace
 
 void CheckQueueResponseTypes(const PropertyTree& response) {
-  CheckTexts(response, "", kAppText);
-  const PropertyTree* units = Member(response, "", "ad_units", /*array=*/false);
+  CheckTexts(response, {}, kAppText);
+  const PropertyTree* units = Member(response, {}, "ad_units", /*array=*/false);
   if (units == nullptr) return;
   for (std::string_view unit : {"banner", "interstitial", "rewarded", "video"}) {
-    const std::string unitPath = "ad_units/" + std::string(unit);
-    const PropertyTree* elements = Member(*units, "ad_units", unit, /*array=*/true);
+    const PropertyTree* elements = Member(*units, {.inUnits = true}, unit, /*array=*/true);
     if (elements == nullptr) continue;
     for (const PropertyTree::Leaf& leaf : elements->Properties()) {
-      Refuse(unitPath + "/" + leaf.key, "an object", TypeName(LeafType(leaf)));
+      Refuse({.inUnits = true, .unit = unit}, leaf.key, "an object", TypeName(LeafType(leaf)));
     }
     for (const PropertyTree::Child& element : elements->PropertyTrees()) {
-      const std::string elementPath = unitPath + "/" + element.key;
-      if (element.tree->HasSequentialLayout()) Refuse(elementPath, "an object", "an array");
-      CheckTexts(*element.tree, elementPath, kElementTexts);
-      if (const PropertyTree* assets = Member(*element.tree, elementPath, "assets", /*array=*/false)) {
-        CheckTexts(*assets, elementPath + "/assets", kAssetTexts);
+      const MemberPath where{.inUnits = true, .unit = unit, .element = &element.key};
+      if (element.tree->HasSequentialLayout()) Refuse(where, "", "an object", "an array");
+      CheckTexts(*element.tree, where, kElementTexts);
+      if (const PropertyTree* assets = Member(*element.tree, where, "assets", /*array=*/false)) {
+        CheckTexts(*assets, {.inUnits = true, .unit = unit, .element = &element.key, .inAssets = true}, kAssetTexts);
       }
     }
   }

@@ -43,28 +43,28 @@ base::Task<> WaitRealtime(int seconds) {
   return elapsed.GetTask();
 }
 
-WaterfallEntry EntryFor(const auto& element) {
+WaterfallEntry EntryFor(auto& element) {
   WaterfallEntry entry;
-  entry.internalId = element.appId;
+  entry.internalId = std::move(element.appId);
   entry.targetPlacement = "default";
-  entry.impressionUrl = element.impressionUrl;
-  entry.clickUrl = element.clickUrl;
-  entry.displayName = element.appName;
-  entry.mediaType = element.mediaType;
-  entry.appStoreProductPageId = element.appStoreProductPageId;
-  entry.alternativeClickUrl = element.alternativeClickUrl;
+  entry.impressionUrl = std::move(element.impressionUrl);
+  entry.clickUrl = std::move(element.clickUrl);
+  entry.displayName = std::move(element.appName);
+  entry.mediaType = std::move(element.mediaType);
+  entry.appStoreProductPageId = std::move(element.appStoreProductPageId);
+  entry.alternativeClickUrl = std::move(element.alternativeClickUrl);
   return entry;
 }
 
 template <class TElement>
-std::vector<WaterfallEntry> HtmlVideoEntries(const std::vector<TElement>& elements) {
+std::vector<WaterfallEntry> HtmlVideoEntries(std::vector<TElement>& elements) {
   std::vector<WaterfallEntry> entries;
   entries.reserve(elements.size());
-  for (const TElement& element : elements) {
+  for (TElement& element : elements) {
     WaterfallEntry& entry = entries.emplace_back(EntryFor(element));
-    entry.hostAssetUrl = element.assets.htmlUrl;
-    entry.contentAssetsUrl.emplace(WaterfallEntry::kVideoContentKey, element.assets.videoUrl);
+    entry.hostAssetUrl = std::move(element.assets.htmlUrl);
     entry.creationId = element.assets.videoUrl;
+    entry.contentAssetsUrl.emplace(WaterfallEntry::kVideoContentKey, std::move(element.assets.videoUrl));
   }
   return entries;
 }
@@ -278,7 +278,7 @@ void TavikWaterfallSource::ProcessQueueResponse(const std::string& text) {
   }
   if (!configNode) throw InvalidOperationException("The waterfall source was deinitialized while its query ran");
   if (!response->queueAdUnits) throw InvalidOperationException("The queue response has no \"ad_units\" object");
-  const QueueAdUnits& units = *response->queueAdUnits;
+  QueueAdUnits& units = *response->queueAdUnits;
   if (configNode->queryForBanners) {
     SetUnitWaterfalls(AdUnit::Banner, units.banners,
                       "[tavik] Response for banners was successful, but the queue is empty!");
@@ -298,7 +298,7 @@ void TavikWaterfallSource::ProcessQueueResponse(const std::string& text) {
 }
 
 template <class TElement>
-void TavikWaterfallSource::SetUnitWaterfalls(AdUnit unit, const std::vector<TElement>& elements,
+void TavikWaterfallSource::SetUnitWaterfalls(AdUnit unit, std::vector<TElement>& elements,
                                              std::string_view emptyQueueWarning) {
   if (elements.empty()) {
     Log::Warning(std::string(emptyQueueWarning));
@@ -310,45 +310,45 @@ void TavikWaterfallSource::SetUnitWaterfalls(AdUnit unit, const std::vector<TEle
     return;
   }
   if constexpr (std::is_same_v<TElement, BannerQueueResponseElement>) {
-    controller->SetWaterfallsData(ToWaterfallEntries(elements, configNode->bannerHtmlContainer, UseIpadBanner()));
+    controller->SetWaterfallsData(
+        ToWaterfallEntries(std::move(elements), configNode->bannerHtmlContainer, UseIpadBanner()));
   } else {
-    controller->SetWaterfallsData(ToWaterfallEntries(elements));
+    controller->SetWaterfallsData(ToWaterfallEntries(std::move(elements)));
   }
 }
 
-std::vector<WaterfallEntry> TavikWaterfallSource::ToWaterfallEntries(
-    const std::vector<BannerQueueResponseElement>& elements, const std::string& bannerHtmlContainer,
-    bool useIpadBanner) {
+std::vector<WaterfallEntry> TavikWaterfallSource::ToWaterfallEntries(std::vector<BannerQueueResponseElement> elements,
+                                                                     const std::string& bannerHtmlContainer,
+                                                                     bool useIpadBanner) {
   std::vector<WaterfallEntry> entries;
   entries.reserve(elements.size());
-  for (const BannerQueueResponseElement& element : elements) {
+  for (BannerQueueResponseElement& element : elements) {
     WaterfallEntry& entry = entries.emplace_back(EntryFor(element));
-    const std::string& creative = useIpadBanner ? element.assets.ipadBannerUrl : element.assets.standardBannerUrl;
+    std::string& creative = useIpadBanner ? element.assets.ipadBannerUrl : element.assets.standardBannerUrl;
     entry.hostAssetUrl = bannerHtmlContainer;
-    entry.contentAssetsUrl.emplace(WaterfallEntry::kVideoContentKey, creative);
     entry.creationId = creative;
+    entry.contentAssetsUrl.emplace(WaterfallEntry::kVideoContentKey, std::move(creative));
   }
   return entries;
 }
 
 std::vector<WaterfallEntry> TavikWaterfallSource::ToWaterfallEntries(
-    const std::vector<InterstitialQueueResponseElement>& elements) {
+    std::vector<InterstitialQueueResponseElement> elements) {
+  return HtmlVideoEntries(elements);
+}
+
+std::vector<WaterfallEntry> TavikWaterfallSource::ToWaterfallEntries(std::vector<RewardedQueueResponseElement> elements) {
   return HtmlVideoEntries(elements);
 }
 
 std::vector<WaterfallEntry> TavikWaterfallSource::ToWaterfallEntries(
-    const std::vector<RewardedQueueResponseElement>& elements) {
-  return HtmlVideoEntries(elements);
-}
-
-std::vector<WaterfallEntry> TavikWaterfallSource::ToWaterfallEntries(
-    const std::vector<EmbeddedSquareQueueResponseElement>& elements) {
+    std::vector<EmbeddedSquareQueueResponseElement> elements) {
   std::vector<WaterfallEntry> entries;
   entries.reserve(elements.size());
-  for (const EmbeddedSquareQueueResponseElement& element : elements) {
+  for (EmbeddedSquareQueueResponseElement& element : elements) {
     WaterfallEntry& entry = entries.emplace_back(EntryFor(element));
-    entry.contentAssetsUrl.emplace(WaterfallEntry::kVideoContentKey, element.assets.videoUrl);
     entry.creationId = element.assets.videoUrl;
+    entry.contentAssetsUrl.emplace(WaterfallEntry::kVideoContentKey, std::move(element.assets.videoUrl));
   }
   return entries;
 }

@@ -80,12 +80,12 @@ class TavikWaterfallSource : public IWaterfallsSource, public std::enable_shared
   // `bannerHtmlContainer` and show their "ipad" creative when `useIpadBanner`, else their
   // "standard" one; interstitials and rewarded ads by their own "html" page; embedded
   // squares by none.
-  static std::vector<WaterfallEntry> ToWaterfallEntries(const std::vector<BannerQueueResponseElement>& elements,
+  // The elements are taken by value: their texts move into the entries.
+  static std::vector<WaterfallEntry> ToWaterfallEntries(std::vector<BannerQueueResponseElement> elements,
                                                         const std::string& bannerHtmlContainer, bool useIpadBanner);
-  static std::vector<WaterfallEntry> ToWaterfallEntries(const std::vector<InterstitialQueueResponseElement>& elements);
-  static std::vector<WaterfallEntry> ToWaterfallEntries(const std::vector<RewardedQueueResponseElement>& elements);
-  static std::vector<WaterfallEntry> ToWaterfallEntries(
-      const std::vector<EmbeddedSquareQueueResponseElement>& elements);
+  static std::vector<WaterfallEntry> ToWaterfallEntries(std::vector<InterstitialQueueResponseElement> elements);
+  static std::vector<WaterfallEntry> ToWaterfallEntries(std::vector<RewardedQueueResponseElement> elements);
+  static std::vector<WaterfallEntry> ToWaterfallEntries(std::vector<EmbeddedSquareQueueResponseElement> elements);
 
   // Whether banners show their "ipad" creative: when the banner unit's width is over 700.
   static bool UseIpadBanner();
@@ -106,7 +106,7 @@ class TavikWaterfallSource : public IWaterfallsSource, public std::enable_shared
   void QueryServiceForAds();
   void ProcessQueueResponse(const std::string& text);
   template <class TElement>
-  void SetUnitWaterfalls(AdUnit unit, const std::vector<TElement>& elements, std::string_view emptyQueueWarning);
+  void SetUnitWaterfalls(AdUnit unit, std::vector<TElement>& elements, std::string_view emptyQueueWarning);
 
 
   static base::Task<> GetIdfaAndRequestAdsAsync(std::shared_ptr<TavikWaterfallSource> self);
