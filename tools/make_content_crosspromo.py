@@ -12,14 +12,15 @@ Interstitials and rewarded ads each have their own host page, as a rewarded page
 (it tells the player when the reward is earned). The creatives only need to be files of a few KiB that the download path can fetch and
 cache; they are an MP4 file-type box followed by filler, not a playable video. Paths in the
 catalogue are relative: the server answers with them as addresses on itself.
-Only the standard library is used (zlib for the PNG data stream and its CRCs).
+Only the standard library is used; PNG files are encoded by make_content_art.png_bytes.
 """
 import hashlib
 import json
 import os
 import struct
 import sys
-import zlib
+
+from make_content_art import png_bytes
 
 # slug, store id, name, type, units, product page, with an outside impression tracker
 APPS = [
@@ -44,23 +45,6 @@ COLOURS = {
 }
 
 CREATIVE_BYTES = 6 * 1024
-
-
-def png_bytes(width, height, rgba):
-    """Encodes rows of (r, g, b, a) tuples as an 8-bit RGBA PNG."""
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)  # filter: none
-        for x in range(width):
-            raw.extend(rgba[y * width + x])
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
 def banner_art(colour, width, height):

@@ -13,6 +13,7 @@
 #include "framework/core/json/json.h"
 #include "framework/core/services/core.h"
 #include "framework/core/thread_utility.h"
+#include "framework/crosspromo/tavik/advertising_identifier.h"
 #include "framework/crosspromo/tavik/tavik_config_node.h"
 #include "framework/crosspromo/tavik/tavik_waterfall_source.h"
 #include "framework/logging/log.h"
@@ -124,15 +125,7 @@ base::Task<> TavikImpressionTarget::RequestAdvertisingIdentifierAsync(std::share
     }
     std::shared_ptr<Privacy::AdvertisingIdInfo> info = co_await advertisingIds->GetAdvertisingIdInfoAsync();
     if (!info) throw InvalidOperationException("The advertising identifier service answered with nothing");
-    if (info->IsSupported && info->ErrorMessage.empty()) {
-      self->SetIdfa(info->Id);
-    } else if (info->IsSupported) {
-      Log::Error("[tavik] There was an error fetching advertising identifier " + info->ErrorMessage);
-      self->SetIdfa(DefaultIdfa);
-    } else {
-      Log::Info("[tavik] This platform does not support advertising identifier.");
-      self->SetIdfa(DefaultIdfa);
-    }
+    self->SetIdfa(IdentifierFromAnswer(*info));
   } catch (const std::exception& error) {
     Log::Error(std::string("[tavik] Error fetching Advertising Identifier. ") + error.what());
   }

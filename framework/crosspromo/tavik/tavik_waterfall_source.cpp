@@ -12,6 +12,7 @@
 #include "framework/core/services/core.h"
 #include "framework/core/thread_utility.h"
 #include "framework/core/tolvane_host_service.h"
+#include "framework/crosspromo/tavik/advertising_identifier.h"
 #include "framework/logging/log.h"
 #include "framework/privacy/advertising_id_service.h"
 #include "framework/privacy/application_metadata_service.h"
@@ -178,15 +179,7 @@ base::Task<> TavikWaterfallSource::GetIdfaAndRequestAdsAsync(std::shared_ptr<Tav
     } else {
       std::shared_ptr<Privacy::AdvertisingIdInfo> info = co_await advertisingIds->GetAdvertisingIdInfoAsync();
       if (!info) throw InvalidOperationException("The advertising identifier service answered with nothing");
-      if (!info->IsSupported) {
-        Log::Info("[tavik] This platform does not support advertising identifier.");
-        self->idfa = kZeroIdfa;
-      } else if (info->ErrorMessage.empty()) {
-        self->idfa = info->Id;
-      } else {
-        Log::Error("[tavik] There was an error fetching advertising identifier " + info->ErrorMessage);
-        self->idfa = kZeroIdfa;
-      }
+      self->idfa = IdentifierFromAnswer(*info);
     }
   } catch (const std::exception& error) {
     Log::Error(std::string("[tavik] Error fetching Advertising Identifier. ") + error.what());

@@ -361,3 +361,24 @@ TEST_F(TavikWaterfallSourceTest, TheSignatureExchangeAnswersEmptyAtOnce) {
 
 }  // namespace
 }  // namespace tavik_test
+
+namespace tavik_test {
+namespace {
+
+TEST_F(TavikWaterfallSourceTest, APlatformErrorOnTheIdentifierSendsTheZeroIdfaWithItsLine) {
+  Configure();
+  ASSERT_TRUE(StartCore());
+  SetIdentifierConsent(ConsentStatus::Granted);
+  plugins.advertisingId->SetAnswer({kUserIdfa, false, "the identifier provider is unavailable"});
+  auto source = StartSource();
+  ASSERT_TRUE(RunQuery(*source)) << AllLogs();
+  EXPECT_EQ(TavikLines(engine::LogType::Error),
+            std::vector<std::string>{
+                "[tavik] There was an error fetching advertising identifier the identifier provider is unavailable"});
+  ASSERT_EQ(QueueRequests().size(), 1u);
+  EXPECT_EQ(Pellago::Json::GetPropertyTreeFromJson(QueueRequests()[0].body)->GetPropertyValue("idfa").value_or(""),
+            kZeroIdfa);
+}
+
+}  // namespace
+}  // namespace tavik_test
