@@ -44,9 +44,9 @@ http::Response Send(http::HttpClient& client, http::Request request) {
   return future.get();
 }
 
-class QueueServerTest : public ::testing::Test {
+class QueueServerThreadTest : public ::testing::Test {
  protected:
-  QueueServerTest() : client(http::ClientOptions{.followRedirects = false}) {}
+  QueueServerThreadTest() : client(http::ClientOptions{.followRedirects = false}) {}
 
   void Start(queue_server::Options options = {}) {
     if (options.catalogue.empty()) options.catalogue = kCatalogue;
@@ -70,9 +70,10 @@ class QueueServerTest : public ::testing::Test {
   }
 
   http::HttpClient client;
-  std::unique_ptr<queue_server::QueueServer> server;
   std::mutex mutex;
   std::vector<std::string> lines;
+  // Last, so that it stops (and its threads end) before what its request log writes to goes.
+  std::unique_ptr<queue_server::QueueServer> server;
 };
 
 TEST(QueueServerFaultTest, FaultsAreReadAsTheCommandLineWritesThem) {
@@ -113,7 +114,7 @@ TEST(QueueServerFaultTest, FaultsAreReadAsTheCommandLineWritesThem) {
   }
 }
 
-TEST_F(QueueServerTest, TheQueueAnswerHoldsTheRequestedUnitsInCatalogueOrderAsAddressesOnTheServer) {
+TEST_F(QueueServerThreadTest, TheQueueAnswerHoldsTheRequestedUnitsInCatalogueOrderAsAddressesOnTheServer) {
   Start();
   http::Response answer = Post("api/queue", kQuery);
   ASSERT_EQ(answer.statusCode, 200) << answer.body;
@@ -158,7 +159,7 @@ TEST_F(QueueServerTest, TheQueueAnswerHoldsTheRequestedUnitsInCatalogueOrderAsAd
   EXPECT_EQ(Get("track/impression/com.ostrevan.farmtown").statusCode, 204);
 }
 
-TEST_F(QueueServerTest, PathsOutsideTheFilesFolderAndUnknownFilesAreNotFound) {
+TEST_F(QueueServerThreadTest, PathsOutsideTheFilesFolderAndUnknownFilesAreNotFound) {
   Start();
   for (const char* path : {"../catalogue.json", "creatives/../../catalogue.json", "%2e%2e/catalogue.json",
                            "creatives/none.mp4", ""}) {
@@ -166,7 +167,7 @@ TEST_F(QueueServerTest, PathsOutsideTheFilesFolderAndUnknownFilesAreNotFound) {
   }
 }
 
-TEST_F(QueueServerTest, RequestsThatAreNotQueueRequestsAreAnsweredBadRequestWithTheReason) {
+TEST_F(QueueServerThreadTest, RequestsThatAreNotQueueRequestsAreAnsweredBadRequestWithTheReason) {
   Start();
   const std::pair<const char*, const char*> cases[] = {
       {"not json", "the body is not a JSON object"},
@@ -186,7 +187,7 @@ TEST_F(QueueServerTest, RequestsThatAreNotQueueRequestsAreAnsweredBadRequestWith
   EXPECT_EQ(Post("api/event", R"({"event_type":"display"})").statusCode, 200);
 }
 
-TEST_F(QueueServerTest, CountedFaultsSpoilOnlyTheirEndpointAndThenTheServerRecovers) {
+TEST_F(QueueServerThreadTest, CountedFaultsSpoilOnlyTheirEndpointAndThenTheServerRecovers) {
   Start({.faults = {*ParseFault("queue:500*2"), *ParseFault("event:204")}});
   EXPECT_EQ(Post("api/queue", kQuery).statusCode, 500);
   EXPECT_EQ(Post("api/event", R"({"event_type":"display"})").statusCode, 204);
@@ -206,7 +207,7 @@ TEST_F(QueueServerTest, CountedFaultsSpoilOnlyTheirEndpointAndThenTheServerRecov
   EXPECT_EQ(Post("api/queue", kQuery).statusCode, 200);
 }
 
-TEST_F(QueueServerTest, EveryRequestIsOneLineAndOneRecordedJsonLine) {
+TEST_F(QueueServerThreadTest, EveryRequestIsOneLineAndOneRecordedJsonLine) {
   const std::filesystem::path record =
       std::filesystem::temp_directory_path() / ("queue-server-record-" + std::to_string(::getpid()) + ".jsonl");
   std::filesystem::remove(record);
@@ -235,7 +236,7 @@ TEST_F(QueueServerTest, EveryRequestIsOneLineAndOneRecordedJsonLine) {
   std::filesystem::remove(record);
 }
 
-TEST_F(QueueServerTest, ACatalogueThatCannotBeReadStopsTheStart) {
+TEST_F(QueueServerThreadTest, ACatalogueThatCannotBeReadStopsTheStart) {
   const std::filesystem::path bad =
       std::filesystem::temp_directory_path() / ("queue-server-catalogue-" + std::to_string(::getpid()) + ".json");
   for (const char* text : {"{\"apps\": 3}", "[]", "{\"apps\": [{\"app_name\": \"no id\"}]}", "not json"}) {
@@ -249,7 +250,7 @@ TEST_F(QueueServerTest, ACatalogueThatCannotBeReadStopsTheStart) {
 }
 
 // The program: its help, and a run on a free port until it is told to stop.
-class QueueServerProgramTest : public ::testing::Test {
+class QueueServerProgramThreadTest : public ::testing::Test {
  protected:
   // Starts the program with `args`; its standard output is read from `output`.
   pid_t Spawn(std::vector<std::string> args) {
@@ -279,13 +280,13 @@ class QueueServerProgramTest : public ::testing::Test {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  ~QueueServerProgramTest() override {
+  ~QueueServerProgramThreadTest() override {
     if (output != nullptr) std::fclose(output);
   }
   std::FILE* output = nullptr;
 };
 
-TEST_F(QueueServerProgramTest, HelpNamesEveryOption) {
+TEST_F(QueueServerProgramThreadTest, HelpNamesEveryOption) {
   pid_t pid = Spawn({"--help"});
   std::string text;
   for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) text += line;
@@ -295,7 +296,7 @@ TEST_F(QueueServerProgramTest, HelpNamesEveryOption) {
   }
 }
 
-TEST_F(QueueServerProgramTest, RunsOnTheFreePortItPrintsUntilTerminated) {
+TEST_F(QueueServerProgramThreadTest, RunsOnTheFreePortItPrintsUntilTerminated) {
   pid_t pid = Spawn({"--port", "0", "--fault", "event:500"});
   const std::string first = ReadLine();
   const std::size_t at = first.find("(port ");

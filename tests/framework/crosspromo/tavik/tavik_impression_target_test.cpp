@@ -26,7 +26,7 @@ DisplayedAdInfo KartRush() {
   return info;
 }
 
-class TavikImpressionTargetTest : public TavikTest {
+class TavikImpressionTargetThreadTest : public TavikTest {
  protected:
   std::shared_ptr<TavikImpressionTarget> StartTarget() {
     auto target = std::make_shared<TavikImpressionTarget>();
@@ -35,7 +35,7 @@ class TavikImpressionTargetTest : public TavikTest {
     Ticks(2);  // the identifier fetch, when granted
     return target;
   }
-  ~TavikImpressionTargetTest() override {
+  ~TavikImpressionTargetThreadTest() override {
     for (auto& target : targets) target->Deinitialize();
   }
 
@@ -49,7 +49,7 @@ class TavikImpressionTargetTest : public TavikTest {
   std::vector<std::shared_ptr<TavikImpressionTarget>> targets;
 };
 
-TEST_F(TavikImpressionTargetTest, TheEventDocumentIsSentByteForByte) {
+TEST_F(TavikImpressionTargetThreadTest, TheEventDocumentIsSentByteForByte) {
   Configure();
   ASSERT_TRUE(StartCore());
   SetIdentifierConsent(ConsentStatus::Granted);
@@ -73,7 +73,7 @@ TEST_F(TavikImpressionTargetTest, TheEventDocumentIsSentByteForByte) {
   EXPECT_TRUE(TavikLines(engine::LogType::Warning).empty());
 }
 
-TEST_F(TavikImpressionTargetTest, ConsentDecidesWhetherAndWithWhichIdentifierTheEventGoes) {
+TEST_F(TavikImpressionTargetThreadTest, ConsentDecidesWhetherAndWithWhichIdentifierTheEventGoes) {
   struct Case {
     const char* name;
     int analytics;  // the stored status, -1 for none
@@ -109,7 +109,7 @@ TEST_F(TavikImpressionTargetTest, ConsentDecidesWhetherAndWithWhichIdentifierThe
   }
 }
 
-TEST_F(TavikImpressionTargetTest, AnAdWithAnOutsideTrackerIsNeverReportedHere) {
+TEST_F(TavikImpressionTargetThreadTest, AnAdWithAnOutsideTrackerIsNeverReportedHere) {
   Configure();
   ASSERT_TRUE(StartCore());
   SetIdentifierConsent(ConsentStatus::Granted);
@@ -120,7 +120,7 @@ TEST_F(TavikImpressionTargetTest, AnAdWithAnOutsideTrackerIsNeverReportedHere) {
   EXPECT_TRUE(Events().empty());
 }
 
-TEST_F(TavikImpressionTargetTest, AServerErrorIsLoggedWithTheSentDocumentAndNotRetried) {
+TEST_F(TavikImpressionTargetThreadTest, AServerErrorIsLoggedWithTheSentDocumentAndNotRetried) {
   server.SetFault(*ParseFault("event:500"));
   Configure();
   ASSERT_TRUE(StartCore());
@@ -137,7 +137,7 @@ TEST_F(TavikImpressionTargetTest, AServerErrorIsLoggedWithTheSentDocumentAndNotR
                                      events[0].body});
 }
 
-TEST_F(TavikImpressionTargetTest, AnEventThatFindsNoServerIsAWarning) {
+TEST_F(TavikImpressionTargetThreadTest, AnEventThatFindsNoServerIsAWarning) {
   Configure();
   ASSERT_TRUE(StartCore());
   SetIdentifierConsent(ConsentStatus::Denied);
@@ -151,7 +151,7 @@ TEST_F(TavikImpressionTargetTest, AnEventThatFindsNoServerIsAWarning) {
   EXPECT_GT(warnings[0].size(), start.size()) << "the client's own words follow";
 }
 
-TEST_F(TavikImpressionTargetTest, EachUnitHasItsPlacementNameAndAnUnknownUnitFails) {
+TEST_F(TavikImpressionTargetThreadTest, EachUnitHasItsPlacementNameAndAnUnknownUnitFails) {
   const std::pair<AdUnit, const char*> names[] = {{AdUnit::EmbeddedSquare, "default"},
                                                   {AdUnit::Banner, "banner"},
                                                   {AdUnit::Interstitial, "interstitial"},
@@ -174,7 +174,7 @@ TEST_F(TavikImpressionTargetTest, EachUnitHasItsPlacementNameAndAnUnknownUnitFai
 }
 
 // The platform's answer, and so the grant, come on the plugin's thread.
-TEST_F(TavikImpressionTargetTest, ThreadALaterGrantFetchesTheIdentifierForTheNextEvents) {
+TEST_F(TavikImpressionTargetThreadTest, ALaterGrantFetchesTheIdentifierForTheNextEvents) {
   plugins.advertisingId->SetMode(android::plugins::AnswerMode::Held);
   Configure();
   ASSERT_TRUE(StartCore());

@@ -26,7 +26,7 @@ using namespace Pellago;
 using namespace Pellago::CrossPromo;
 using Pellago::Utility::ThreadUtility;
 
-class TavikServiceTest : public TavikTest {
+class TavikServiceThreadTest : public TavikTest {
  protected:
   // The shipped document, with the queue server and the banner container on the
   // reference server and the framework started by the test.
@@ -70,7 +70,7 @@ class TavikServiceTest : public TavikTest {
   }
 };
 
-TEST_F(TavikServiceTest, TheShippedConfigurationFillsEveryUnitFromTheQueueServer) {
+TEST_F(TavikServiceThreadTest, TheShippedConfigurationFillsEveryUnitFromTheQueueServer) {
   WriteShippedConfig();
   ASSERT_TRUE(StartCore());
   auto service = Service();
@@ -103,7 +103,7 @@ TEST_F(TavikServiceTest, TheShippedConfigurationFillsEveryUnitFromTheQueueServer
   EXPECT_FALSE(Requests("/pages/").empty());
 }
 
-TEST_F(TavikServiceTest, ShownAdsReportTheirImpressionToTheQueueServerOrToTheirOwnTracker) {
+TEST_F(TavikServiceThreadTest, ShownAdsReportTheirImpressionToTheQueueServerOrToTheirOwnTracker) {
   WriteShippedConfig();
   ASSERT_TRUE(StartCore());
   auto service = Service();

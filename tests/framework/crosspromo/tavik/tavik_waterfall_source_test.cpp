@@ -29,9 +29,9 @@ std::vector<std::string> RetryLines(const std::string& status) {
   return lines;
 }
 
-class TavikWaterfallSourceTest : public TavikTest {};
+class TavikWaterfallSourceThreadTest : public TavikTest {};
 
-TEST_F(TavikWaterfallSourceTest, DeniedIdentifierSendsTheZeroIdfaAndNullIdfvByteForByte) {
+TEST_F(TavikWaterfallSourceThreadTest, DeniedIdentifierSendsTheZeroIdfaAndNullIdfvByteForByte) {
   Privacy::SystemLocaleProvider::SetRegionInfo({"DE"});
   Privacy::SystemLocaleProvider::SetCultureInfo(Utility::CultureInfo("de-AT"));
   Configure();
@@ -53,7 +53,7 @@ TEST_F(TavikWaterfallSourceTest, DeniedIdentifierSendsTheZeroIdfaAndNullIdfvByte
   EXPECT_EQ(logs.Count("Querying " + QueueUrl() + " on attempt 1 of 3"), 1u);
 }
 
-TEST_F(TavikWaterfallSourceTest, GrantedIdentifierIsFetchedSentAndTheAnswerFillsEveryUnitInCatalogueOrder) {
+TEST_F(TavikWaterfallSourceThreadTest, GrantedIdentifierIsFetchedSentAndTheAnswerFillsEveryUnitInCatalogueOrder) {
   Configure();
   ASSERT_TRUE(StartCore());
   SetIdentifierConsent(ConsentStatus::Granted);
@@ -118,7 +118,7 @@ TEST_F(TavikWaterfallSourceTest, GrantedIdentifierIsFetchedSentAndTheAnswerFills
 }
 
 // The consent decision for the identifier arrives on the plugin's thread.
-TEST_F(TavikWaterfallSourceTest, ThreadUnknownConsentSendsNothingUntilTheIdentifierDecision) {
+TEST_F(TavikWaterfallSourceThreadTest, UnknownConsentSendsNothingUntilTheIdentifierDecision) {
   plugins.advertisingId->SetMode(android::plugins::AnswerMode::Held);  // the platform has not answered yet
   Configure();
   ASSERT_TRUE(StartCore());
@@ -151,7 +151,7 @@ TEST_F(TavikWaterfallSourceTest, ThreadUnknownConsentSendsNothingUntilTheIdentif
   EXPECT_EQ(QueueRequests().size(), 1u);
 }
 
-TEST_F(TavikWaterfallSourceTest, OnlyTheEnabledUnitsAreAskedForAndRead) {
+TEST_F(TavikWaterfallSourceThreadTest, OnlyTheEnabledUnitsAreAskedForAndRead) {
   // An answer that carries every unit, whatever was asked.
   test_support::LoopbackServer loopback;
   server.Stop();
@@ -178,7 +178,7 @@ TEST_F(TavikWaterfallSourceTest, OnlyTheEnabledUnitsAreAskedForAndRead) {
   }
 }
 
-TEST_F(TavikWaterfallSourceTest, ABadRequestIsNeverRetried) {
+TEST_F(TavikWaterfallSourceThreadTest, ABadRequestIsNeverRetried) {
   server.SetFault(*ParseFault("queue:400"));
   Configure();
   ASSERT_TRUE(StartCore());
@@ -193,7 +193,7 @@ TEST_F(TavikWaterfallSourceTest, ABadRequestIsNeverRetried) {
                            "\nResponse received:{\"error\":\"fault 400\"}");
 }
 
-TEST_F(TavikWaterfallSourceTest, AServerErrorIsTriedThreeTimesThreeSecondsApartOnTheEngineClock) {
+TEST_F(TavikWaterfallSourceThreadTest, AServerErrorIsTriedThreeTimesThreeSecondsApartOnTheEngineClock) {
   server.SetFault(*ParseFault("queue:500"));
   Configure();
   ASSERT_TRUE(StartCore());
@@ -222,7 +222,7 @@ TEST_F(TavikWaterfallSourceTest, AServerErrorIsTriedThreeTimesThreeSecondsApartO
   EXPECT_EQ(requests[2].body, requests[0].body);
 }
 
-TEST_F(TavikWaterfallSourceTest, TwoServerErrorsThenAnAnswerFillTheQueues) {
+TEST_F(TavikWaterfallSourceThreadTest, TwoServerErrorsThenAnAnswerFillTheQueues) {
   server.SetFault(*ParseFault("queue:503*2"));
   Configure();
   ASSERT_TRUE(StartCore());
@@ -235,7 +235,7 @@ TEST_F(TavikWaterfallSourceTest, TwoServerErrorsThenAnAnswerFillTheQueues) {
   EXPECT_TRUE(TavikLines(engine::LogType::Error).empty());
 }
 
-TEST_F(TavikWaterfallSourceTest, NoContentEndsQuietly) {
+TEST_F(TavikWaterfallSourceThreadTest, NoContentEndsQuietly) {
   server.SetFault(*ParseFault("queue:204"));
   Configure();
   ASSERT_TRUE(StartCore());
@@ -251,7 +251,7 @@ TEST_F(TavikWaterfallSourceTest, NoContentEndsQuietly) {
 
 // Answers that are not what the protocol promises: each ends in its log line, fills nothing
 // it should not, and ends within the engine time of three attempts.
-TEST_F(TavikWaterfallSourceTest, BrokenAnswersEndInTheirLogLines) {
+TEST_F(TavikWaterfallSourceThreadTest, BrokenAnswersEndInTheirLogLines) {
   const std::string exception = "[tavik] Exception during communication with server.\n";
   struct Case {
     const char* fault;
@@ -297,7 +297,7 @@ TEST_F(TavikWaterfallSourceTest, BrokenAnswersEndInTheirLogLines) {
   }
 }
 
-TEST_F(TavikWaterfallSourceTest, NothingIsAskedWithoutAnAppIdOrWithoutAnEnabledUnit) {
+TEST_F(TavikWaterfallSourceThreadTest, NothingIsAskedWithoutAnAppIdOrWithoutAnEnabledUnit) {
   struct Case {
     const char* tavik;
     const char* identifier;  // the application's package identifier
@@ -329,7 +329,7 @@ TEST_F(TavikWaterfallSourceTest, NothingIsAskedWithoutAnAppIdOrWithoutAnEnabledU
   }
 }
 
-TEST_F(TavikWaterfallSourceTest, ASourceStoppedDuringItsQueryFillsNothing) {
+TEST_F(TavikWaterfallSourceThreadTest, ASourceStoppedDuringItsQueryFillsNothing) {
   server.SetFault(*ParseFault("queue:slow=200"));
   Configure();
   ASSERT_TRUE(StartCore());
@@ -344,7 +344,7 @@ TEST_F(TavikWaterfallSourceTest, ASourceStoppedDuringItsQueryFillsNothing) {
   EXPECT_EQ(errors[0].rfind("[tavik] Exception during communication with server.\n", 0), 0u) << errors[0];
 }
 
-TEST_F(TavikWaterfallSourceTest, TheSignatureExchangeAnswersEmptyAtOnce) {
+TEST_F(TavikWaterfallSourceThreadTest, TheSignatureExchangeAnswersEmptyAtOnce) {
   TavikWaterfallSource source;
   auto signature = source.GetSkAdNetworkSignatureAsync("com.ostrevan.kartrush", AdUnit::Interstitial, 1);
   ASSERT_TRUE(signature.IsCompletedSuccessfully());
@@ -365,7 +365,7 @@ TEST_F(TavikWaterfallSourceTest, TheSignatureExchangeAnswersEmptyAtOnce) {
 namespace tavik_test {
 namespace {
 
-TEST_F(TavikWaterfallSourceTest, APlatformErrorOnTheIdentifierSendsTheZeroIdfaWithItsLine) {
+TEST_F(TavikWaterfallSourceThreadTest, APlatformErrorOnTheIdentifierSendsTheZeroIdfaWithItsLine) {
   Configure();
   ASSERT_TRUE(StartCore());
   SetIdentifierConsent(ConsentStatus::Granted);
