@@ -21,6 +21,7 @@ void RegisterTavikTypes() {
       .Field("Key", &TavikConfigNode::key)
       .Field("serviceUrl", &TavikConfigNode::serviceUrl)
       .Field("appStoreId", &TavikConfigNode::appStoreId)
+      .Declare(ObsoleteField{TavikConfigNode::AppStoreIdObsoleteNote})
       .Field("useDifferentAppIdInEditor", &TavikConfigNode::useDifferentAppIdInEditor)
       .Field("applicationIdentifier", &TavikConfigNode::applicationIdentifier)
       .Field("editorIdfa", &TavikConfigNode::editorIdfa)

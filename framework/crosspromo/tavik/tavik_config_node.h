@@ -24,6 +24,12 @@
 
 namespace Pellago::CrossPromo::Tavik {
 
+// The registry declaration on a field that is kept for older configurations but read by
+// nothing, with what to use instead.
+struct ObsoleteField {
+  std::string message;
+};
+
 class TavikConfigNode : public ConfigNode, public IVersionedConfigNode {
  public:
   static constexpr const char* ConfigKey = "CrossPromo.Tavik";
@@ -40,7 +46,7 @@ class TavikConfigNode : public ConfigNode, public IVersionedConfigNode {
 
   std::string key = ConfigKey;
   std::string serviceUrl = DevelopmentServiceUrl;
-  // Obsolete: see AppStoreIdObsoleteNote.
+  // Obsolete (declared ObsoleteField with AppStoreIdObsoleteNote).
   std::string appStoreId;
   bool useDifferentAppIdInEditor = false;
   std::string applicationIdentifier;

@@ -32,6 +32,15 @@ TEST(TavikConfigNodeTest, DefaultsAndTheSettingsReadFromTheConfigurationText) {
   EXPECT_TRUE(node->queryForRewarded) << "a flag left out keeps its default";
   EXPECT_EQ(node->bannerHtmlContainer, "b.html");
   EXPECT_EQ(node->Key(), "CrossPromo.Tavik");
+
+  const base::ClassInfo* type = base::TypeRegistry::Instance().FindClass<TavikConfigNode>();
+  ASSERT_NE(type, nullptr);
+  const base::FieldInfo* appStoreId = type->FindField("appStoreId");
+  ASSERT_NE(appStoreId, nullptr);
+  const ObsoleteField* obsolete = appStoreId->declarations.Get<ObsoleteField>();
+  ASSERT_NE(obsolete, nullptr);
+  EXPECT_EQ(obsolete->message, "This field is no longer used. Use value from Application Metadata instead.");
+  EXPECT_EQ(type->FindField("serviceUrl")->declarations.Get<ObsoleteField>(), nullptr);
 }
 
 TEST(TavikConfigNodeTest, UpgradeVersionMovesOnlyThePlainHttpDevelopmentAddressToHttps) {
