@@ -210,5 +210,18 @@ TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
+// The host program starts the reference queue server in-process: the shipped configuration
+// fills every cross-promotion unit from it.
+TEST_F(HostProgramTest, TheShippedConfigurationFillsTheCrossPromotionQueuesFromTheReferenceServer) {
+  const Outcome run = RunArena(folder, WithData({"--frames", "30", "--no-render"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("queue server: the reference server at http://127.0.0.1:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("cross-promotion: embedded square ready, banner ready, interstitial ready, rewarded ready"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("queue server: 1 queue requests, 0 events"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace app
+
