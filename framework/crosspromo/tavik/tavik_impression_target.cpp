@@ -65,10 +65,13 @@ void TavikImpressionTarget::Initialize() {
   if (!consent) {
     Log::Warning(
         "[tavik] Consent Service implementation is not available in project. App might be liable for using IDFA w/o consent.");
+    initialized_ = true;
     RequestAdvertisingIdentifier();
     return;
   }
   consentService_ = consent;
+  hasConsentService_ = true;
+  initialized_ = true;
   const ConsentStatus status = consent->GetConsentStatus(ConsentType::AdvertisingIdentifier);
   // Subscribed whatever the status, so that a later grant fetches the identifier.
   std::weak_ptr<TavikImpressionTarget> weak = weak_from_this();
@@ -80,9 +83,9 @@ void TavikImpressionTarget::Initialize() {
 }
 
 void TavikImpressionTarget::Deinitialize() {
+  initialized_ = false;
   if (auto consent = consentService_.lock()) consent->ConsentStatusChanged.Unsubscribe(consentSubscription_);
   consentSubscription_ = {};
-  consentService_.reset();
 }
 
 void TavikImpressionTarget::HandleAdvertisingIdentifierStatus(ConsentStatus status) {
@@ -108,7 +111,7 @@ void TavikImpressionTarget::OnConsentStatusChanged(ConsentType consentType, Cons
   std::weak_ptr<TavikImpressionTarget> weak = weak_from_this();
   Utility::ThreadUtility::ExecuteOnMainThread([weak, consentStatus] {
     auto self = weak.lock();
-    if (self && !self->consentService_.expired()) self->HandleAdvertisingIdentifierStatus(consentStatus);
+    if (self && self->initialized_) self->HandleAdvertisingIdentifierStatus(consentStatus);
   });
 }
 
@@ -160,7 +163,11 @@ base::Task<bool> TavikImpressionTarget::ExecuteImpression(AdUnit adUnit, Display
   if (!adInfo.impressionTrackingUrl.empty()) co_return false;  // an outside tracker's ad
 
   std::string trackingIdfa = Idfa();
-  if (auto consent = consentService_.lock()) {
+  if (hasConsentService_) {
+    auto consent = consentService_.lock();
+    // The user's answers cannot be read any more (the framework is stopping): send nothing
+    // rather than an event the user may have refused.
+    if (!consent) co_return false;
     if (consent->GetConsentStatus(ConsentType::Analytics) == ConsentStatus::Denied) co_return false;
     const ConsentStatus status = consent->GetConsentStatus(ConsentType::AdvertisingIdentifier);
     switch (status) {

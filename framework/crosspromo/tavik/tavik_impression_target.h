@@ -77,6 +77,9 @@ class TavikImpressionTarget : public IImpressionTarget, public std::enable_share
   http::HttpClient httpClient;
 
   std::weak_ptr<Privacy::IConsentService> consentService_;
+  // Whether a consent service was there at Initialize: its answers then decide every event.
+  bool hasConsentService_ = false;
+  bool initialized_ = false;
   base::Subscription consentSubscription_{};
 };
 

@@ -202,3 +202,19 @@ TEST_F(TavikImpressionTargetThreadTest, ALaterGrantFetchesTheIdentifierForTheNex
 
 }  // namespace
 }  // namespace tavik_test
+
+namespace tavik_test {
+namespace {
+
+TEST_F(TavikImpressionTargetThreadTest, WithTheConsentServiceGoneNoEventIsSent) {
+  Configure();
+  ASSERT_TRUE(StartCore());
+  SetIdentifierConsent(ConsentStatus::Granted);
+  auto target = StartTarget();
+  StopCore();  // the framework stops; the user's answers cannot be read any more
+  EXPECT_FALSE(Await(target->ExecuteImpression(AdUnit::Interstitial, KartRush())));
+  EXPECT_TRUE(Events().empty());
+}
+
+}  // namespace
+}  // namespace tavik_test
