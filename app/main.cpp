@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "ad_driver.h"
 #include "device_plugins.h"
 #include "fighter_textures.h"
 #include "frame_shots.h"
@@ -76,6 +77,8 @@ struct HostOptions {
   std::string shots;      // where named shots and every N-th frame go; empty: DATA/shots
   long long every = 0;    // with shots: every N-th frame; 0: none
   std::string conversion = "organic";  // what the attribution SDK answers
+  std::string ads;                     // ad requests to make after the frames
+  app::DevicePlugins::Mediation mediation;  // how the mediation SDK answers
   std::string queueServer;  // the queue server's base address; empty: the reference server in-process
 };
 
@@ -318,6 +321,12 @@ int Run(const HostOptions& options) {
     std::fprintf(stderr, "arena: --conversion: %s\n", error.c_str());
     return 2;
   }
+  device.SetMediation(options.mediation);
+  std::vector<app::AdRequest> adRequests;
+  if (std::string error; !app::ParseAdRequests(options.ads, adRequests, error)) {
+    std::fprintf(stderr, "arena: --ads: %s\n", error.c_str());
+    return 2;
+  }
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
   // game scene, whose load starts the framework.
@@ -355,6 +364,9 @@ int Run(const HostOptions& options) {
       AskNoQueueServer();
       std::printf("queue server: none (%s); cross-promotion asks no server\n", failure.what());
     }
+  } else if (options.queueServer == "none") {
+    AskNoQueueServer();
+    std::printf("queue server: none; cross-promotion asks no server\n");
   } else {
     PointCrossPromotionAt(options.queueServer, /*bannerContainerThere=*/false);
     std::printf("queue server: %s\n", options.queueServer.c_str());
@@ -399,6 +411,12 @@ int Run(const HostOptions& options) {
   }
 
   int status = shots.failures() > 0 ? 1 : 0;
+  // Ad requests come after the frames, once the SDK has started its provider.
+  int adStatus = 0;
+  if (!adRequests.empty()) {
+    adStatus = app::RunAdRequests(engine, adRequests, kFrameStep, std::cout);
+    std::cout.flush();
+  }
   // Taps come after the frames, once the scene has started; the textures are written after them.
   std::string textureFolder = options.out;
   if (tapping) {
@@ -450,6 +468,7 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
   Pellago::Core::InitializationSucceeded.Unsubscribe(sdkStartup);
+  if (status == 0) status = adStatus;
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
@@ -483,9 +502,23 @@ int main(int argc, char** argv) {
       .Text("conversion", "KIND",
             "what the attribution SDK answers for the install: organic (default), non-organic, failure or never",
             &options.conversion)
+      .Text("ads", "LIST",
+            "after the frames, ask for adverts as the game would: comma-separated interstitial:PLACEMENT, "
+            "rewarded:PLACEMENT and banner:SECONDS",
+            &options.ads)
+      .Integer("mediation-seed", "N", "the mediation SDK's random seed (default: 1)", 0, 1'000'000'000,
+               &options.mediation.seed)
+      .Integer("mediation-fill", "PERCENT", "the chance that a mediation load fills (default: 100)", 0, 100,
+               &options.mediation.fillPercent)
+      .Integer("mediation-latency", "MS", "the longest mediation load time in milliseconds (default: 500)", 0, 60'000,
+               &options.mediation.latencyMs)
+      .Integer("mediation-reward", "PERCENT", "the chance that a mediation video rewards (default: 100)", 0, 100,
+               &options.mediation.rewardPercent)
+      .Flag("reward-after-hidden", "the mediation SDK reports the reward after the video closes",
+            &options.mediation.rewardAfterHidden)
       .Text("queue-server", "URL",
-            "the cross-promotion queue server's base address (default: the reference server, started in-process "
-            "on 127.0.0.1 with the content folder's catalogue)",
+            "the cross-promotion queue server's base address, or none for no cross-promotion adverts (default: the "
+            "reference server, started in-process on 127.0.0.1 with the content folder's catalogue)",
             &options.queueServer);
   try {
     if (!parser.Parse(argc, argv)) {
