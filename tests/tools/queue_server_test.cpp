@@ -90,6 +90,7 @@ TEST(QueueServerFaultTest, FaultsAreReadAsTheCommandLineWritesThem) {
       {"queue:204", FaultKind::Status, FaultTarget::Queue, 204, 0, 0},
       {"event:400*2", FaultKind::Status, FaultTarget::Event, 400, 2, 0},
       {"malformed", FaultKind::Malformed, FaultTarget::Both, 0, 0, 0},
+      {"event:truncated*4", FaultKind::Truncated, FaultTarget::Event, 0, 4, 0},
       {"queue:wrong-types", FaultKind::WrongTypes, FaultTarget::Queue, 0, 0, 0},
       {"no-ad-units*1", FaultKind::NoAdUnits, FaultTarget::Both, 0, 1, 0},
       {"wrong-app", FaultKind::WrongApp, FaultTarget::Both, 0, 0, 0},
@@ -202,6 +203,10 @@ TEST_F(QueueServerThreadTest, CountedFaultsSpoilOnlyTheirEndpointAndThenTheServe
   EXPECT_EQ(Json::parse(Post("api/queue", kQuery).body)["app"], "com.example.another.app");
   server->SetFault(*ParseFault("malformed*1"));
   EXPECT_FALSE(Json::accept(Post("api/queue", kQuery).body));
+  server->SetFault(*ParseFault("truncated*1"));
+  const std::string cut = Post("api/queue", kQuery).body;
+  EXPECT_FALSE(Json::accept(cut));
+  EXPECT_EQ(cut.rfind("{\"app\":", 0), 0u) << "it starts as an answer";
   server->SetFault(*ParseFault("reset*1"));
   EXPECT_EQ(Post("api/queue", kQuery).error, http::TransportError::ConnectionLost);
   EXPECT_EQ(Post("api/queue", kQuery).statusCode, 200);

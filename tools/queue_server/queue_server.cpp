@@ -181,6 +181,8 @@ std::optional<Fault> ParseFault(std::string_view text, std::string* error) {
     fault.status = *status;
   } else if (text == "malformed") {
     fault.kind = FaultKind::Malformed;
+  } else if (text == "truncated") {
+    fault.kind = FaultKind::Truncated;
   } else if (text == "wrong-types") {
     fault.kind = FaultKind::WrongTypes;
   } else if (text == "no-ad-units") {
@@ -305,6 +307,11 @@ struct QueueServer::Impl {
       case FaultKind::Malformed:
         response.status = 200;
         response.set_content("<html><body>Service temporarily unavailable</body></html>", "application/json");
+        return true;
+      case FaultKind::Truncated:
+        response.status = 200;
+        response.set_content(R"({"app":"com.ostrevan.arena","ad_units":{"banner":[{"app_id":"com.ostrevan.)",
+                             "application/json");
         return true;
       case FaultKind::Huge: {
         response.status = 200;

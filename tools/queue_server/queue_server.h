@@ -29,7 +29,7 @@
 // `files` (by default the "files" folder beside the catalogue).
 //
 // Faults make the answers of one or both API endpoints go wrong (see ParseFault), so the
-// client's failure paths can be tried: a status, a body that is not JSON, JSON of the wrong
+// client's failure paths can be tried: a status, a body that is not JSON or is cut off, JSON of the wrong
 // types, an answer without "ad_units", another app's answer, a body of 50 MiB, a connection
 // dropped half-way, or a late answer.
 //
@@ -59,7 +59,8 @@ namespace queue_server {
 enum class FaultKind {
   None,
   Status,      // answer `status` (204, 400, 500, ...) with a short body
-  Malformed,   // 200 with a body that is not JSON
+  Malformed,   // 200 with a body that is not JSON (a web page)
+  Truncated,   // 200 with JSON cut off half-way
   WrongTypes,  // 200 with JSON whose members have the wrong types
   NoAdUnits,   // 200 with an answer that has no "ad_units"
   WrongApp,    // the right answer, for another app id
@@ -80,7 +81,7 @@ struct Fault {
 };
 
 // Parses a fault as the command line writes it: [queue:|event:]KIND[*COUNT], KIND one of a
-// status number (100-599), "malformed", "wrong-types", "no-ad-units", "wrong-app", "huge",
+// status number (100-599), "malformed", "truncated", "wrong-types", "no-ad-units", "wrong-app", "huge",
 // "reset", "slow=MILLISECONDS". Nullopt with `error` set for anything else.
 std::optional<Fault> ParseFault(std::string_view text, std::string* error = nullptr);
 

@@ -263,6 +263,7 @@ TEST_F(TavikWaterfallSourceThreadTest, BrokenAnswersEndInTheirLogLines) {
   const Case cases[] = {
       {"malformed", "[tavik] Queue response was successful, but the response body is null!", engine::LogType::Warning, 1,
        false},
+      {"truncated", exception + "Pellago::InvalidJsonFormatException: ", engine::LogType::Error, 1, false},
       {"no-ad-units", exception + "Pellago::InvalidOperationException: The queue response has no \"ad_units\" object",
        engine::LogType::Error, 1, false},
       {"wrong-types",
