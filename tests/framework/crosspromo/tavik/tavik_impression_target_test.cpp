@@ -218,3 +218,24 @@ TEST_F(TavikImpressionTargetThreadTest, WithTheConsentServiceGoneNoEventIsSent) 
 
 }  // namespace
 }  // namespace tavik_test
+
+namespace tavik_test {
+namespace {
+
+// The framework not started: without a consent service the stored identifier is used (the
+// all-zero one, as there is no identifier service either), with the warning.
+TEST_F(TavikImpressionTargetThreadTest, WithoutAConsentServiceTheEventGoesWithAWarning) {
+  Configure();
+  ASSERT_FALSE(Core::IsInitialized());
+  auto target = StartTarget();
+  EXPECT_EQ(TavikLines(engine::LogType::Warning),
+            std::vector<std::string>{"[tavik] Consent Service implementation is not available in project. App might "
+                                     "be liable for using IDFA w/o consent."});
+  EXPECT_TRUE(Await(target->ExecuteImpression(AdUnit::Interstitial, KartRush())));
+  auto events = Events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(Json::GetPropertyTreeFromJson(events[0].body)->GetPropertyValue("tracking_idfa").value_or(""), kZeroIdfa);
+}
+
+}  // namespace
+}  // namespace tavik_test

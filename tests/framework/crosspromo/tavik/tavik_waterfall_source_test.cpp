@@ -383,3 +383,26 @@ TEST_F(TavikWaterfallSourceThreadTest, APlatformErrorOnTheIdentifierSendsTheZero
 
 }  // namespace
 }  // namespace tavik_test
+
+namespace tavik_test {
+namespace {
+
+// The framework not started: no consent, identifier or metadata service to ask.
+TEST_F(TavikWaterfallSourceThreadTest, WithoutTheFrameworksServicesEachMissingOneIsNamed) {
+  Configure();
+  ASSERT_FALSE(Pellago::Core::IsInitialized());
+  auto source = StartSource();
+  ASSERT_TRUE(RunQuery(*source)) << AllLogs();
+  EXPECT_EQ(TavikLines(engine::LogType::Warning),
+            (std::vector<std::string>{
+                "[tavik] Consent Service implementation is not available in project. App might be liable for using "
+                "IDFA w/o consent.",
+                "[tavik] Advertisements service is not available in the project, and the advertising identifier can't "
+                "be fetched",
+                "[tavik] App Id is not set in Tavik Config Node. Won't query service for ads."}));
+  EXPECT_EQ(source->Idfa(), kZeroIdfa);
+  EXPECT_TRUE(QueueRequests().empty());
+}
+
+}  // namespace
+}  // namespace tavik_test
