@@ -12,6 +12,7 @@
 #include "framework/core/services/core.h"
 #include "framework/core/thread_utility.h"
 #include "framework/core/tolvane_host_service.h"
+#include "framework/crosspromo/banner_controller.h"
 #include "framework/crosspromo/tavik/advertising_identifier.h"
 #include "framework/logging/log.h"
 #include "framework/privacy/advertising_id_service.h"
@@ -70,12 +71,12 @@ std::vector<WaterfallEntry> HtmlVideoEntries(std::vector<TElement>& elements) {
   return entries;
 }
 
-// The width of the banner size the banner unit asks creatives for.
-constexpr float kBannerWidth = 320.0f;
+// Banner units wider than this show the large ("ipad") banner creative.
+constexpr float kLargeBannerWidth = 700.0f;
 
 }  // namespace
 
-bool TavikWaterfallSource::UseIpadBanner() { return kBannerWidth > 700.0f; }
+bool TavikWaterfallSource::UseIpadBanner() { return BannerController::GetSupportedBannerSize().x > kLargeBannerWidth; }
 
 TavikWaterfallSource::TavikWaterfallSource() : client(http::ClientOptions{.maxResponseBytes = kMaxResponseBytes}) {}
 

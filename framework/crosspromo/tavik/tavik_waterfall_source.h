@@ -87,7 +87,8 @@ class TavikWaterfallSource : public IWaterfallsSource, public std::enable_shared
   static std::vector<WaterfallEntry> ToWaterfallEntries(std::vector<RewardedQueueResponseElement> elements);
   static std::vector<WaterfallEntry> ToWaterfallEntries(std::vector<EmbeddedSquareQueueResponseElement> elements);
 
-  // Whether banners show their "ipad" creative: when the banner unit's width is over 700.
+  // Whether banners show their "ipad" creative: when the banner unit's supported width
+  // (BannerController::GetSupportedBannerSize) is over 700; with its 320 x 50, never.
   static bool UseIpadBanner();
 
   // The answer's document: null for an empty body or a lone scalar; throws
