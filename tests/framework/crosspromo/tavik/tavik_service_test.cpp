@@ -28,6 +28,14 @@ using Pellago::Utility::ThreadUtility;
 
 class TavikServiceThreadTest : public TavikTest {
  protected:
+  ~TavikServiceThreadTest() override {
+    // Creatives of the next ads may still be on their way; they land before the framework
+    // stops (a transfer cut off by the stop is the assets service's case, not this one's).
+    if (auto service = Service(); service && service->AssetsDownloadManager()) {
+      PumpUntil([&] { return service->AssetsDownloadManager()->ActiveDownloads() == 0; });
+    }
+  }
+
   // The shipped document, with the queue server and the banner container on the
   // reference server and the framework started by the test.
   void WriteShippedConfig() {
