@@ -406,3 +406,25 @@ TEST_F(TavikWaterfallSourceThreadTest, WithoutTheFrameworksServicesEachMissingOn
 
 }  // namespace
 }  // namespace tavik_test
+
+namespace tavik_test {
+namespace {
+
+TEST_F(TavikWaterfallSourceThreadTest, AFailedIdentifierFetchSendsNoQuery) {
+  Configure();
+  ASSERT_TRUE(StartCore());
+  SetIdentifierConsent(ConsentStatus::Granted);
+  // The platform's identifier plugin is missing: the fetch fails with the bridge's error.
+  android::JavaRuntime::Instance().RemoveClass(android::plugins::AdvertisingIdPlugin::kClassName);
+  auto source = StartSource();
+  ASSERT_TRUE(RunQuery(*source)) << AllLogs();
+  auto errors = TavikLines(engine::LogType::Error);
+  ASSERT_EQ(errors.size(), 1u) << AllLogs();
+  const std::string start = "[tavik] Error fetching Advertising Identifier. ";
+  EXPECT_EQ(errors[0].substr(0, start.size()), start);
+  EXPECT_GT(errors[0].size(), start.size()) << "the failure's message follows";
+  EXPECT_TRUE(QueueRequests().empty());
+}
+
+}  // namespace
+}  // namespace tavik_test
