@@ -44,6 +44,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
+#include "platform/fsm/state_machine.h"
 #include "sdk/apps_flyer_provider.h"
 #include "sdk/velkor.h"
 #include "sdk/velkor_core_modules.h"
@@ -197,6 +198,21 @@ void PrintSdk() {
   }
 }
 
+// Where the game's flow graph is, and its counters.
+void PrintFlow() {
+  fsm::StateMachine* flow = fsm::StateMachine::Find("GameFlow");
+  if (flow == nullptr || !flow->IsRunning()) {
+    std::printf("flow: not running\n");
+    return;
+  }
+  auto number = [&](const char* name) {
+    std::shared_ptr<fsm::Variable> variable = flow->FindVariable(name);
+    return variable != nullptr ? variable->value().GetInt() : 0;
+  };
+  std::printf("flow: state '%s', level %d, %d fights won\n", flow->ActiveStateName().c_str(), number("level"),
+              number("fights"));
+}
+
 int Run(const HostOptions& options) {
   // Everything the run needs from outside is checked before anything starts, so that a run
   // that cannot do what was asked says why and ends at once, with status 2.
@@ -282,8 +298,7 @@ int Run(const HostOptions& options) {
   RegisterPresentationTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
-  // The game's start action starts the SDK once the framework is up; the host does it here.
-  base::Subscription sdkStartup = Pellago::Core::InitializationSucceeded.Subscribe([] { Velkor::StartVelkor(); });
+  // The scene's flow graph starts the SDK once the framework is up (its start action).
 
   // The renderer, unless told not to draw; a machine without an OpenGL context runs the
   // same game without pictures.
@@ -341,6 +356,7 @@ int Run(const HostOptions& options) {
 
   PrintFramework();
   PrintSdk();
+  PrintFlow();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
   const engine::InstancedDrawList& draws = engine::Graphics::LastFrameDraws();
@@ -360,7 +376,6 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
-  Pellago::Core::InitializationSucceeded.Unsubscribe(sdkStartup);
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
