@@ -8,10 +8,7 @@ void ClaimLevelPrize::OnEnter() {
   RewardsManager* rewards = engine::Object::FindObjectOfType<RewardsManager>();
   if (rewards == nullptr) {
     engine::Debug::LogWarning("ClaimLevelPrize: there is no rewards manager in the scene; no prize is handed out");
-    if (failedEvent.IsSet())
-      SendEvent(failedEvent);
-    else
-      Finish();
+    SendEventOrFinish(failedEvent);
     return;
   }
   const ItemPtr prize = rewards->GetNextLevelPrize();

@@ -12,10 +12,7 @@ void VelkorShowAd::OnEnter() {
   const std::string where = velkor_actions::PlacementOrDefault(placement);
   const bool ready = !IsBlockedByRemote() && Velkor::IsRewardedReady(where, false);
   if (!ready) {
-    if (failedEvent.IsSet())
-      SendEvent(failedEvent);
-    else
-      Finish();
+    SendEventOrFinish(failedEvent);
     return;
   }
   outcome_.Start({{&Velkor::VideoSuccessEvent, &successEvent}, {&Velkor::VideoFailEvent, &failedEvent}, {&Velkor::VideoCancelEvent, &skippedEvent}},

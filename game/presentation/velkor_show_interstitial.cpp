@@ -17,10 +17,7 @@ void VelkorShowInterstitial::OnEnter() {
     if (!ready) engine::Debug::Log("Interstitial Ad not ready- Velkor.IsInterstitialReady returned false");
   }
   if (!ready) {
-    if (failedEvent.IsSet())
-      SendEvent(failedEvent);
-    else
-      Finish();
+    SendEventOrFinish(failedEvent);
     return;
   }
   outcome_.Start({{&Velkor::InterstitialCloseEvent, &successEvent}, {&Velkor::InterstitialFailEvent, &failedEvent}},
