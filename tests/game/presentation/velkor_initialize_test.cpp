@@ -2,13 +2,17 @@
 // entries, the failure path; and the animation proxies and the level-prize claim.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "game/customization/rewards_manager.h"
 #include "game/presentation/set_anim_proxies.h"
 #include "game/presentation/velkor_initialize.h"
+#include "platform/engine/assets/scene_files.h"
 #include "platform/engine/debug.h"
+#include "platform/engine/scene_manager.h"
 #include "platform/engine/message_delivery.h"
 #include "velkor_actions_fixture.h"
 
@@ -121,6 +125,29 @@ TEST_F(AnimationProxyTest, MessagesByNameAreReadAsTheProxysTypeAndUnreadableOnes
   EXPECT_EQ(logs.Count("SetAnimInt: the message \"twelve\" does not read as its argument"), 1u);
   proxy->SetAnimInt(3);
   EXPECT_EQ(Read(machine, "i"), fsm::TypedValue(3)) << "the proxy still works";
+}
+
+TEST_F(AnimationProxyTest, AProxyAuthoredInASceneTakesItsTargetEventAndDebugFlag) {
+  std::ofstream(root / "content" / "Graphs" / "Receiver.json") << R"({"type": "StateMachineGraph", "events": ["VALUE"],
+    "variables": [{"name": "s", "type": "String", "value": ""}],
+    "states": [{"name": "Idle", "transitions": [{"event": "VALUE", "to": "Got"}]},
+               {"name": "Got", "actions": [{"type": "Fsm.GetEventData", "fields": {"getString": {"variable": "s"}}}]}]})";
+  std::filesystem::create_directories(root / "content" / "Scenes");
+  std::ofstream(root / "content" / "Scenes" / "Ring.json") << R"({"type": "Scene", "name": "Ring", "roots": [
+    {"name": "Flow", "components": [{"type": "Fsm.StateMachine", "fields": {"graph": "Graphs/Receiver"}}]},
+    {"name": "Fighter", "components": [{"type": "SetAnimStringProxy",
+      "fields": {"target": {"object": "Flow", "component": "Fsm.StateMachine"}, "eventName": "VALUE", "debug": true}}]}]})";
+  const std::optional<std::string> scene = engine::SceneFiles::Register("Scenes/Ring");
+  ASSERT_TRUE(scene.has_value());
+  engine::SceneManager::LoadScene(*scene);
+  Tick();
+  engine::SendMessageToObject("Fighter", "SetAnimString", "jab");
+  Tick();
+  fsm::StateMachine* machine = fsm::StateMachine::Find("Flow");
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->ActiveStateName(), "Got");
+  EXPECT_EQ(Read(machine, "s"), fsm::TypedValue("jab"));
+  EXPECT_EQ(logs.Count("SetAnimStringProxy : SetAnimString(jab)"), 1u) << "debug from the scene file";
 }
 
 class ClaimLevelPrizeTest : public VelkorActionsTest {
