@@ -2,10 +2,12 @@
 // entries, the failure path; and the animation proxies and the level-prize claim.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "game/customization/rewards_manager.h"
 #include "game/presentation/set_anim_proxies.h"
@@ -67,6 +69,32 @@ TEST_F(InitializeActionTest, AFailedFrameworkStartIsAnErrorAndTheSdkStaysDown) {
   engine::Object::DestroyImmediate(gone->gameObject());
   ASSERT_TRUE(StartCore());
   EXPECT_NE(Velkor::Existing(), nullptr);
+}
+
+// The log listener runs on whatever thread logs: exceptions logged elsewhere reach the crash
+// reports, also while the main thread destroys the machine that added the listener.
+TEST_F(InitializeActionTest, ThreadExceptionsLoggedElsewhereReachCrashReportsWhileTheMachineGoes) {
+  ASSERT_TRUE(StartCore());
+  fsm::StateMachine* machine = Run(OneAction("VelkorInitialize", "{}", {}));
+  ASSERT_EQ(machine->ActiveStateName(), "Done");
+  const std::size_t before = plugins.crashReport->Messages().size();
+  constexpr int kEntries = 200;
+  std::atomic<int> logged{0};
+  std::thread worker([&] {
+    for (int i = 0; i < kEntries; ++i) {
+      engine::Debug::LogUnhandledException("the worker", std::make_exception_ptr(std::runtime_error("bad answer")));
+      ++logged;
+    }
+  });
+  while (logged < kEntries / 2) std::this_thread::yield();
+  engine::Object::DestroyImmediate(machine->gameObject());
+  const std::size_t atDestruction = plugins.crashReport->Messages().size();
+  worker.join();
+  EXPECT_GE(atDestruction, before + kEntries / 2);
+  const std::size_t after = plugins.crashReport->Messages().size();
+  EXPECT_LE(after, before + kEntries);
+  engine::Debug::LogUnhandledException("the main thread", std::make_exception_ptr(std::runtime_error("later")));
+  EXPECT_EQ(plugins.crashReport->Messages().size(), after) << "the listener left with its action";
 }
 
 class AnimationProxyTest : public VelkorActionsTest {
