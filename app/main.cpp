@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "ad_driver.h"
 #include "device_plugins.h"
 #include "fighter_textures.h"
 #include "frame_shots.h"
@@ -68,6 +69,8 @@ struct HostOptions {
   std::string shots;      // where named shots and every N-th frame go; empty: DATA/shots
   long long every = 0;    // with shots: every N-th frame; 0: none
   std::string conversion = "organic";  // what the attribution SDK answers
+  std::string ads;                     // ad requests to make after the frames
+  app::DevicePlugins::Mediation mediation;  // how the mediation SDK answers
 };
 
 // The largest screen side the host draws: a frame of 8192 x 8192 is already 256 MiB.
@@ -209,8 +212,8 @@ void PrintFlow() {
     std::shared_ptr<fsm::Variable> variable = flow->FindVariable(name);
     return variable != nullptr ? variable->value().GetInt() : 0;
   };
-  std::printf("flow: state '%s', level %d, %d fights won\n", flow->ActiveStateName().c_str(), number("level"),
-              number("fights"));
+  std::printf("flow: state '%s', level %d, %d fights won%s\n", flow->ActiveStateName().c_str(), number("level"),
+              number("fights"), flow->enabled() ? "" : " (paused for the ad requests)");
 }
 
 int Run(const HostOptions& options) {
@@ -283,6 +286,12 @@ int Run(const HostOptions& options) {
     std::fprintf(stderr, "arena: --conversion: %s\n", error.c_str());
     return 2;
   }
+  device.SetMediation(options.mediation);
+  std::vector<app::AdRequest> adRequests;
+  if (std::string error; !app::ParseAdRequests(options.ads, adRequests, error)) {
+    std::fprintf(stderr, "arena: --ads: %s\n", error.c_str());
+    return 2;
+  }
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
   // game scene, whose load starts the framework.
@@ -326,6 +335,15 @@ int Run(const HostOptions& options) {
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
 
   int status = shots.failures() > 0 ? 1 : 0;
+  // Ad requests come after the frames, once the SDK has started its provider.
+  int adStatus = 0;
+  if (!adRequests.empty()) {
+    // The game's flow asks for adverts of its own (banners, interstitials between fights):
+    // it waits while the requests run, so that what they print is theirs alone.
+    if (fsm::StateMachine* flow = fsm::StateMachine::Find("GameFlow")) flow->SetEnabled(false);
+    adStatus = app::RunAdRequests(engine, adRequests, kFrameStep, std::cout);
+    std::cout.flush();
+  }
   // Taps come after the frames, once the scene has started; the textures are written after them.
   std::string textureFolder = options.out;
   if (tapping) {
@@ -376,6 +394,7 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
+  if (status == 0) status = adStatus;
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
@@ -408,7 +427,21 @@ int main(int argc, char** argv) {
                &options.every)
       .Text("conversion", "KIND",
             "what the attribution SDK answers for the install: organic (default), non-organic, failure or never",
-            &options.conversion);
+            &options.conversion)
+      .Text("ads", "LIST",
+            "after the frames, ask for adverts as the game would: comma-separated interstitial:PLACEMENT, "
+            "rewarded:PLACEMENT and banner:SECONDS",
+            &options.ads)
+      .Integer("mediation-seed", "N", "the mediation SDK's random seed (default: 1)", 0, 1'000'000'000,
+               &options.mediation.seed)
+      .Integer("mediation-fill", "PERCENT", "the chance that a mediation load fills (default: 100)", 0, 100,
+               &options.mediation.fillPercent)
+      .Integer("mediation-latency", "MS", "the longest mediation load time in milliseconds (default: 500)", 0, 60'000,
+               &options.mediation.latencyMs)
+      .Integer("mediation-reward", "PERCENT", "the chance that a mediation video rewards (default: 100)", 0, 100,
+               &options.mediation.rewardPercent)
+      .Flag("reward-after-hidden", "the mediation SDK reports the reward after the video closes",
+            &options.mediation.rewardAfterHidden);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);

@@ -218,8 +218,9 @@ TEST_F(HostProgramTest, TheScenesFlowGraphStartsTheSdkAndPlaysFightsByTheRemoteT
 
   // 38 s of game time. The first menu reads the remote values before they have arrived, so
   // the first round takes the defaults (5 s of menu, a 20 s fight): one fight, no level.
-  // With one-second menus and two-second fights from then on, and a level for every win,
-  // four more fights fit, each making a level (the second counts the first round's win too).
+  // With one-second menus and two-second fights from then on, a level for every win, and
+  // neither interstitials nor prize videos (whose length is the mediation SDK's), four more
+  // fights fit, each making a level (the second counts the first round's win too).
   const std::vector<std::string> frames = {"--frames", "2280", "--no-render"};
   const Outcome plain = RunArena(folder, WithData(frames));
   ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
@@ -227,7 +228,8 @@ TEST_F(HostProgramTest, TheScenesFlowGraphStartsTheSdkAndPlaysFightsByTheRemoteT
   EXPECT_EQ(defaults.fights, 1) << plain.out;
   EXPECT_EQ(defaults.level, 1) << "two wins make a level by default";
 
-  WriteFile(folder / "remote.json", R"({"MENU_SECONDS": "1", "FIGHT_SECONDS": "2", "FIGHTS_PER_LEVEL": "1"})");
+  WriteFile(folder / "remote.json", R"({"MENU_SECONDS": "1", "FIGHT_SECONDS": "2", "FIGHTS_PER_LEVEL": "1",
+                                        "INTERSTITIALS_ACTIVE": "FALSE", "LEVEL_PRIZE_VIDEO_ACTIVE": "FALSE"})");
   std::vector<std::string> args = frames;
   args.insert(args.end(), {"--remote-config", (folder / "remote.json").string()});
   const Outcome remote = RunArena(folder, WithData(args));
@@ -235,6 +237,40 @@ TEST_F(HostProgramTest, TheScenesFlowGraphStartsTheSdkAndPlaysFightsByTheRemoteT
   const FlowLine quick = ReadFlowLine(remote.out);
   EXPECT_EQ(quick.fights, 5) << remote.out;
   EXPECT_EQ(quick.level, 5) << "a level for every win after the first round";
+}
+
+// Adverts asked for after the frames: each request's source and what the game heard, the
+// SDK's answers as chosen on the command line.
+TEST_F(HostProgramTest, AdRequestsAreServedAndTheirOutcomesPrinted) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"--ads", "interstitial:menu, rewarded:shop, banner:25"},
+       0,
+       {"ads: interstitial 'menu': InterstitialDisplay, InterstitialClose (mediation shows: 1",
+        "ads: rewarded 'shop': VideoDisplay, VideoSuccess (mediation shows: 1",
+        "ads: banner for 25 s: BannerDisplay (mediation shows: 1"}},
+      {{"--ads", "rewarded:shop", "--mediation-reward", "0", "--reward-after-hidden"},
+       0,
+       {"ads: rewarded 'shop': VideoDisplay, VideoCancel (mediation shows: 1"}},
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0"},
+       0,
+       {"ads: rewarded 'shop': VideoFail (mediation shows: 0", "ads: interstitial 'menu': InterstitialFail (mediation shows: 0"}},
+      {{"--ads", "popup:now"}, 2, {"arena: --ads: 'popup:now' is not interstitial:PLACEMENT"}},
+      {{"--ads", "banner:-3"}, 2, {"arena: --ads: 'banner:-3': a banner runs for 0 to 3600 seconds"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--frames", "300", "--no-render"});
+    const Outcome outcome = RunArena(folder, WithData(args));
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    for (const std::string& line : c.lines)
+      EXPECT_NE((outcome.out + outcome.err).find(line), std::string::npos) << line << "\n" << outcome.out << outcome.err;
+  }
 }
 
 TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {

@@ -137,7 +137,8 @@ TEST_F(VelkorAdsTest, TheReadinessAndShowCallsWarnWhileAConsentIsUndefined) {
     call.run();
     EXPECT_EQ(logs.Count(Velkor::UndefinedConsentMessage), call.warns ? 1u : 0u);
   }
-  EXPECT_EQ(provider->calls, (Strings{"ShowBanner", "HideBanner"})) << "the warning changes nothing";
+  // The banner mechanism clears whatever banner was up before it shows one.
+  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowBanner", "HideBanner"})) << "the warning changes nothing";
 }
 
 TEST_F(VelkorAdsTest, TheWarningNeedsBothThePrivacyPolicyAndTheAdvertisingIdentifierAnswered) {
@@ -172,7 +173,7 @@ TEST_F(VelkorAdsTest, AReadyFullScreenAdvertSendsTheBannerAwayFirst) {
   Velkor::ShowBanner();
   provider->interstitialReady = true;
   Velkor::ShowInterstitial("menu");
-  EXPECT_EQ(provider->calls, (Strings{"ShowBanner", "HideBanner", "ShowAdWithLocation menu"}));
+  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowBanner", "HideBanner", "ShowAdWithLocation menu"}));
 
   NewInstall();
 
@@ -181,7 +182,7 @@ TEST_F(VelkorAdsTest, AReadyFullScreenAdvertSendsTheBannerAwayFirst) {
   Velkor::ShowBanner();
   provider->videoReady = true;
   Velkor::ShowRewarded("shop");
-  EXPECT_EQ(provider->calls, (Strings{"ShowBanner", "HideBanner", "ShowVideo shop"}));
+  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowBanner", "HideBanner", "ShowVideo shop"}));
 }
 
 TEST_F(VelkorAdsTest, NothingReadyMeansNoHandOffAndTheFailureOneFrameLater) {
@@ -191,7 +192,7 @@ TEST_F(VelkorAdsTest, NothingReadyMeansNoHandOffAndTheFailureOneFrameLater) {
   FacadeEvents events;
   Velkor::ShowInterstitial("menu");
   Velkor::ShowRewarded("shop");
-  EXPECT_EQ(provider->calls, Strings{"ShowBanner"}) << "the banner stays";
+  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowBanner"})) << "the banner stays";
   EXPECT_TRUE(events.raised.empty()) << "not at once";
   Tick();
   EXPECT_EQ(events.raised, (Strings{"InterstitialFailEvent", "VideoFailEvent"}));

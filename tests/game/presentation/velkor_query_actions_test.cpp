@@ -83,14 +83,14 @@ TEST_F(QueryActionsTest, TheBannerIsShownInMenusUnlessReviewModeOrANoAdsProductH
     const char* type;
     const char* fields;
     Pairs remote;
-    const char* call;
+    Strings calls;  // what the provider is asked; the banner mechanism clears a banner before it shows one
   };
   const std::string version = engine::Application::version();
   const Case cases[] = {
-      {"menu banner", "VelkorShowBanner", "{}", {{"REVIEW_MODE", "9.9.9"}}, "ShowBanner"},
-      {"bought without adverts", "VelkorShowBanner", R"({"noAdsProductId": "com.ostrevan.arena.noads"})", {}, "HideBanner"},
-      {"review of this version", "VelkorShowBanner", "{}", {{"REVIEW_MODE", version}}, "HideBanner"},
-      {"hidden by the graph", "VelkorHideBanner", "{}", {}, "HideBanner"},
+      {"menu banner", "VelkorShowBanner", "{}", {{"REVIEW_MODE", "9.9.9"}}, {"HideBanner", "ShowBanner"}},
+      {"bought without adverts", "VelkorShowBanner", R"({"noAdsProductId": "com.ostrevan.arena.noads"})", {}, {"HideBanner"}},
+      {"review of this version", "VelkorShowBanner", "{}", {{"REVIEW_MODE", version}}, {"HideBanner"}},
+      {"hidden by the graph", "VelkorHideBanner", "{}", {}, {"HideBanner"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +98,7 @@ TEST_F(QueryActionsTest, TheBannerIsShownInMenusUnlessReviewModeOrANoAdsProductH
     provider->calls.clear();
     fsm::StateMachine* machine = Run(OneAction(c.type, c.fields, {}));
     EXPECT_EQ(machine->ActiveStateName(), "Done");
-    EXPECT_EQ(provider->calls, Strings{c.call});
+    EXPECT_EQ(provider->calls, c.calls);
   }
 }
 
