@@ -63,12 +63,40 @@ class GameFlowTest : public VelkorActionsTest {
     });
   }
 
+  // The framework is up and the remote values are in before the flow begins (20 s between
+  // interstitials, a level for every win, 2-second menus and 10-second fights); the flow
+  // then starts the SDK in its first frame.
+  void StartFlow() {
+    ASSERT_TRUE(StartCore());
+    SetRemote({{"INTERSTITIALS_ACTIVE", "TRUE"}, {"INTERSTITIAL_ADS_INTERVAL", "20"}, {"FIGHTS_PER_LEVEL", "1"},
+               {"MENU_SECONDS", "2"}, {"FIGHT_SECONDS", "10"}});
+    ASSERT_EQ(Velkor::Existing(), nullptr);
+    auto* machine = engine::GameObject::Create("GameFlow")->AddComponent<fsm::StateMachine>();
+    machine->graph = fsm::Graph::Load("Graphs/GameFlow");
+    flow = machine;
+    Tick();
+    ASSERT_NE(Velkor::Existing(), nullptr) << "the start action started the SDK";
+    EXPECT_EQ(flow->ActiveStateName(), "Menu");
+    ASSERT_TRUE(TickUntil(Velkor::InitializationComplete, 2.0));
+    EXPECT_EQ(flow->FindVariable("fightSeconds")->value(), fsm::TypedValue(10.0f)) << "read from the remote values";
+  }
+
   int Fights() const { return flow->FindVariable("fights")->value().GetInt(); }
   int Level() const { return flow->FindVariable("level")->value().GetInt(); }
-  // Plays on until the flow is back in the menu after `fights` fights.
+  // Plays on until the flow is back in the menu after `fights` fights, letting the mediation
+  // SDK's answers in before each frame.
   void PlayRound(int fights) {
-    ASSERT_TRUE(TickUntil([&] { return Fights() == fights && flow->ActiveStateName() == "Menu"; }, 60.0, 0.1))
-        << "the flow is in " << flow->ActiveStateName();
+    auto done = [&] { return Fights() == fights && flow->ActiveStateName() == "Menu"; };
+    for (double t = 0; t < 60.0 && !done(); t += 0.1) {
+      mediation->WaitForCallbacks();
+      Tick(0.1);
+    }
+    ASSERT_TRUE(done()) << "the flow is in " << flow->ActiveStateName();
+  }
+  int MediationCalls(const std::string& call) const {
+    int n = 0;
+    for (const std::string& name : mediation->CallNames()) n += name == call ? 1 : 0;
+    return n;
   }
   // The analytics events the flow sends, in order (the SDK's own left out).
   Strings EventNames() const {
@@ -104,22 +132,9 @@ TEST_F(GameFlowTest, MenuFightInterstitialAndPrizeRoundsOnTheManualClock) {
   ScriptAdsWhenTheyStart();
   ASSERT_NE(fsm::Graph::Load("Graphs/GameFlow"), nullptr) << "the shipped graph loads";
 
-  // The framework is up and the remote values are in before the flow begins; the flow then
-  // starts the SDK in its first frame.
-  ASSERT_TRUE(StartCore());
-  SetRemote({{"INTERSTITIALS_ACTIVE", "TRUE"}, {"INTERSTITIAL_ADS_INTERVAL", "20"}, {"FIGHTS_PER_LEVEL", "1"},
-             {"MENU_SECONDS", "2"}, {"FIGHT_SECONDS", "10"}});
-  EXPECT_EQ(Velkor::Existing(), nullptr);
-  auto* machine = engine::GameObject::Create("GameFlow")->AddComponent<fsm::StateMachine>();
-  machine->graph = fsm::Graph::Load("Graphs/GameFlow");
-  flow = machine;
-  Tick();
-  ASSERT_NE(Velkor::Existing(), nullptr) << "the start action started the SDK";
-  EXPECT_EQ(flow->ActiveStateName(), "Menu");
-  ASSERT_TRUE(TickUntil(Velkor::InitializationComplete, 2.0));
+  StartFlow();
   ASSERT_NE(provider, nullptr);
   BannerMechanism::Instance()->SetAdsProvider(provider);
-  EXPECT_EQ(flow->FindVariable("fightSeconds")->value(), fsm::TypedValue(10.0f)) << "read from the remote values";
 
   // Round 1, ending about 12 s in: too soon after start-up for an interstitial under the
   // 20-second interval; the level prize comes with a rewarded video.
@@ -161,6 +176,37 @@ TEST_F(GameFlowTest, MenuFightInterstitialAndPrizeRoundsOnTheManualClock) {
   EXPECT_EQ(Level(), 5);
   EXPECT_EQ(LastParameter("level_prize", "prize"), android::JavaValue(std::string("Gold")))
       << "with the list used up the prize is made up";
+}
+
+// The same flow over the mediation provider and the mediation SDK's stand-in: adverts load,
+// show, reward and close as the SDK answers, one second on screen each.
+TEST_F(GameFlowTest, OverTheMediationSdkTheFlowWaitsForEachAdvertToEnd) {
+  WriteLocalConfig({{"applovin_video_id", "video-unit-1"}, {"applovin_interstitial_id", "interstitial-unit-1"},
+                    {"applovin_banner_id", "banner-unit-1"}});
+  mediation->SetFillRate(1.0);
+  mediation->SetLoadLatency(0.0, 0.0);
+  mediation->SetShowBehaviour(vendor::MediationAdFormat::Interstitial, {.watchSeconds = 1.0});
+  mediation->SetShowBehaviour(vendor::MediationAdFormat::Rewarded, {.watchSeconds = 1.0});
+  GrantStoredConsent();
+  StartFlow();
+
+  PlayRound(1);
+  EXPECT_EQ(logs.Count(kIntervalTooShort), 1u);
+  EXPECT_EQ(MediationCalls("ShowInterstitial"), 0);
+  EXPECT_EQ(MediationCalls("ShowRewardedAd"), 1);
+  EXPECT_FALSE(rewards->IsItemLocked(gloves)) << "the video rewarded, the prize was claimed";
+
+  PlayRound(2);
+  EXPECT_EQ(MediationCalls("ShowInterstitial"), 1) << "the interval has passed";
+  EXPECT_EQ(MediationCalls("ShowRewardedAd"), 2);
+  EXPECT_EQ(rewards->lastSoftCurrencyValue, 250);
+  EXPECT_EQ(Level(), 3);
+
+  // A video the player leaves early gives no prize, and the flow goes back to the menu.
+  mediation->SetShowBehaviour(vendor::MediationAdFormat::Rewarded, {.watchSeconds = 1.0, .rewardRate = 0.0});
+  PlayRound(3);
+  EXPECT_EQ(MediationCalls("ShowRewardedAd"), 3);
+  EXPECT_EQ(Count("level_prize"), 2) << "no prize for a skipped video";
 }
 
 }  // namespace
