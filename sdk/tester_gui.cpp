@@ -30,25 +30,6 @@
 
 namespace {
 
-// The facade's ad events the overlay writes to the engine log once it was first shown.
-struct NamedEvent {
-  const char* name;
-  base::Event<>* event;
-};
-
-const NamedEvent kLoggedEvents[] = {
-    {"VideoSuccessEvent", &Velkor::VideoSuccessEvent},
-    {"VideoFailEvent", &Velkor::VideoFailEvent},
-    {"VideoCancelEvent", &Velkor::VideoCancelEvent},
-    {"VideoDisplayEvent", &Velkor::VideoDisplayEvent},
-    {"VideoClickEvent", &Velkor::VideoClickEvent},
-    {"InterstitialCloseEvent", &Velkor::InterstitialCloseEvent},
-    {"InterstitialDisplayEvent", &Velkor::InterstitialDisplayEvent},
-    {"InterstitialClickEvent", &Velkor::InterstitialClickEvent},
-    {"InterstitialFailEvent", &Velkor::InterstitialFailEvent},
-    {"BannerDisplayEvent", &Velkor::BannerDisplayEvent},
-};
-
 constexpr const char* kCrashMessage = "This is a test crash, ignore.";
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -129,17 +110,14 @@ void TesterGUI::Start() {
   screenHeight_ = engine::Screen::height();
   CalculateScreenCorners();
   BuildPanel();
-  started_ = true;
-  if (Hidden)
-    HideTesterGUI();
-  else
-    ShowTesterGUI();
+  // Shown before it started (ShowTesterGUI did the rest then), or hidden as it begins.
+  panel_->SetActive(!Hidden);
 }
 
 void TesterGUI::OnDisable() { HideTesterGUI(); }
 
 void TesterGUI::OnDestroy() {
-  for (const NamedEvent& e : kLoggedEvents) e.event->UnsubscribeAll(this);
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) e.event->UnsubscribeAll(this);
   if (Instance.Get() == this) Instance.Reset();
 }
 
@@ -250,7 +228,7 @@ void TesterGUI::HideTesterGUI() {
 }
 
 void TesterGUI::SubscribeToFacadeEvents() {
-  for (const NamedEvent& e : kLoggedEvents)
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents())
     e.event->Subscribe(this, [name = std::string("TestVelkor :: ") + e.name] { engine::Debug::Log(name); });
 }
 
@@ -333,20 +311,20 @@ void TesterGUI::BuildPanel() {
     row->AddComponent<engine::Button>()->onClick.AddListener([self, name = std::string(label)] {
       if (TesterGUI* overlay = self.Get()) overlay->Press(name);
     });
-    engine::GameObject* caption = engine::GameObject::Create("Label", row->transform());
-    caption->AddComponent<engine::RectTransform>();
-    engine::Text* text = caption->AddComponent<engine::Text>();
-    text->text = label;
-    text->color = labelColor;
-    text->raycastTarget = false;
+    AddText(*row, "Label", label);
   }
-  engine::GameObject* help = engine::GameObject::Create("HelpDocument", panel->transform());
-  help->AddComponent<engine::RectTransform>();
-  engine::Text* address = help->AddComponent<engine::Text>();
-  address->text = helpDocUrl;
-  address->color = labelColor;
-  address->raycastTarget = false;
+  AddText(*panel, "HelpDocument", helpDocUrl);
   LayOutPanel();
+}
+
+// A line of text below `parent` that takes no taps.
+void TesterGUI::AddText(engine::GameObject& parent, const char* name, const std::string& line) {
+  engine::GameObject* object = engine::GameObject::Create(name, parent.transform());
+  object->AddComponent<engine::RectTransform>();
+  engine::Text* text = object->AddComponent<engine::Text>();
+  text->text = line;
+  text->color = labelColor;
+  text->raycastTarget = false;
 }
 
 // The panel takes the button bar's share of the screen; its rows (the buttons and the help

@@ -115,6 +115,7 @@ class TesterGUI : public engine::Behaviour {
 
  private:
   void BuildPanel();
+  void AddText(engine::GameObject& parent, const char* name, const std::string& line);
   void LayOutPanel();
   void Press(std::string_view label);
   void SubscribeToFacadeEvents();
@@ -123,5 +124,4 @@ class TesterGUI : public engine::Behaviour {
   engine::Ref<engine::GameObject> panel_;
   int screenWidth_ = 0;
   int screenHeight_ = 0;
-  bool started_ = false;
 };

@@ -44,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,12 @@ class Velkor : public engine::Behaviour {
   static inline base::Event<> InterstitialClickEvent;
   static inline base::Event<> InterstitialFailEvent;
   static inline base::Event<> BannerDisplayEvent;
+  // The ten ad events with their names, in the order above.
+  struct NamedAdEvent {
+    const char* name;
+    base::Event<>* event;
+  };
+  static std::span<const NamedAdEvent> AdEvents();
 
   // Starts the SDK; nothing when the facade was destroyed, the application is not running
   // as a game, or the facade exists.

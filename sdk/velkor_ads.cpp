@@ -39,6 +39,22 @@ std::shared_ptr<IConsentService> ConsentService() { return Pellago::Core::GetSer
 
 }  // namespace
 
+std::span<const Velkor::NamedAdEvent> Velkor::AdEvents() {
+  static const NamedAdEvent kEvents[] = {
+      {"VideoSuccessEvent", &VideoSuccessEvent},
+      {"VideoFailEvent", &VideoFailEvent},
+      {"VideoCancelEvent", &VideoCancelEvent},
+      {"VideoDisplayEvent", &VideoDisplayEvent},
+      {"VideoClickEvent", &VideoClickEvent},
+      {"InterstitialCloseEvent", &InterstitialCloseEvent},
+      {"InterstitialDisplayEvent", &InterstitialDisplayEvent},
+      {"InterstitialClickEvent", &InterstitialClickEvent},
+      {"InterstitialFailEvent", &InterstitialFailEvent},
+      {"BannerDisplayEvent", &BannerDisplayEvent},
+  };
+  return kEvents;
+}
+
 void Velkor::CheckIfConsentDefined() {
   std::shared_ptr<IConsentService> consent = ConsentService();
   if (!consent) return;

@@ -6,8 +6,6 @@
 // [SECTION] Scheduling and sending
 #include "platform/vendor/mediation_sdk.h"
 
-#include <atomic>
-
 #include <algorithm>
 #include <utility>
 
@@ -95,14 +93,6 @@ MediationSdk::~MediationSdk() {
 //--------------------------------------------------------------------------------------------
 
 std::string MediationSdk::Version() { return "12.4.1"; }
-
-namespace {
-std::atomic<int> g_debuggerShown{0};
-}  // namespace
-
-void MediationSdk::ShowMediationDebugger() { ++g_debuggerShown; }
-int MediationSdk::MediationDebuggerShown() { return g_debuggerShown.load(); }
-void MediationSdk::ResetMediationDebugger() { g_debuggerShown = 0; }
 
 void MediationSdk::SetUserId(const std::string& userId) {
   std::shared_ptr<MediationSdk> sdk = Current();
@@ -225,6 +215,8 @@ void MediationSdk::HideBanner(const std::string& adUnitId) {
   auto it = sdk->ads_.find(adUnitId);
   if (it != sdk->ads_.end()) it->second.bannerVisible = false;
 }
+
+void MediationSdk::ShowMediationDebugger() { Current()->Record("ShowMediationDebugger", {}); }
 
 void MediationSdk::Load(MediationAdFormat format, const std::string& adUnitId) {
   Timed step;

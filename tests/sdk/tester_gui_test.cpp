@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <map>
 #include <vector>
@@ -36,9 +37,18 @@ class TesterGuiTest : public SdkTest {
  protected:
   TesterGuiTest() {
     engine::Screen::Configure({.width = 1280, .height = 720, .orientation = engine::ScreenOrientation::LandscapeLeft});
-    vendor::MediationSdk::ResetMediationDebugger();
+    mediation = vendor::MediationSdk::Install();
   }
-  ~TesterGuiTest() override { engine::Screen::Configure({}); }
+  ~TesterGuiTest() override {
+    engine::Screen::Configure({});
+    vendor::MediationSdk::Reset();
+  }
+
+  // How often the mediation SDK's debugging view was opened.
+  int DebuggerShown() const {
+    const Strings calls = mediation->CallNames();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), "ShowMediationDebugger"));
+  }
 
   // A stand-alone overlay with `sequence`, started.
   TesterGUI* MakeOverlay(const std::string& sequence) {
@@ -69,6 +79,8 @@ class TesterGuiTest : public SdkTest {
     const engine::Vector3 centre = button->transform()->TransformPoint({r.x + r.width / 2, r.y + r.height / 2, 0});
     return engine::EventSystem::current()->Tap(centre);
   }
+
+  std::shared_ptr<vendor::MediationSdk> mediation;
 };
 
 TEST_F(TesterGuiTest, TheSequenceIsReadUpperCasedWithItsAliasesAndTheFinalSeparatorAdded) {
@@ -142,13 +154,13 @@ TEST_F(TesterGuiTest, AGestureThroughTheCornersInOrderShowsTheOverlayAndAgainHid
   Drag({kMiddle, kTopLeft, kMiddle, kBottomRight});
   EXPECT_FALSE(overlay->Hidden);
   EXPECT_TRUE(overlay->Panel()->activeSelf());
-  EXPECT_EQ(vendor::MediationSdk::MediationDebuggerShown(), 1) << "showing opens the mediation debugger";
+  EXPECT_EQ(DebuggerShown(), 1) << "showing opens the mediation debugger";
   EXPECT_TRUE(overlay->inputSequence.empty()) << "a match starts the tracking afresh";
 
   Drag({kMiddle, kTopLeft, kMiddle, kBottomRight});
   EXPECT_TRUE(overlay->Hidden);
   EXPECT_FALSE(overlay->Panel()->activeSelf());
-  EXPECT_EQ(vendor::MediationSdk::MediationDebuggerShown(), 1);
+  EXPECT_EQ(DebuggerShown(), 1);
 }
 
 TEST_F(TesterGuiTest, OnlyTheLastCornersOfOneTouchCount) {
@@ -273,29 +285,17 @@ TEST_F(TesterGuiTest, TheShownOverlayIsAPanelOfLabelledButtonsAndTheHelpAddress)
 }
 
 TEST_F(TesterGuiTest, FromTheFirstShowOnEveryAdEventOfTheFacadeIsLogged) {
-  const std::vector<std::pair<const char*, base::Event<>*>> events = {
-      {"VideoSuccessEvent", &Velkor::VideoSuccessEvent},
-      {"VideoFailEvent", &Velkor::VideoFailEvent},
-      {"VideoCancelEvent", &Velkor::VideoCancelEvent},
-      {"VideoDisplayEvent", &Velkor::VideoDisplayEvent},
-      {"VideoClickEvent", &Velkor::VideoClickEvent},
-      {"InterstitialCloseEvent", &Velkor::InterstitialCloseEvent},
-      {"InterstitialDisplayEvent", &Velkor::InterstitialDisplayEvent},
-      {"InterstitialClickEvent", &Velkor::InterstitialClickEvent},
-      {"InterstitialFailEvent", &Velkor::InterstitialFailEvent},
-      {"BannerDisplayEvent", &Velkor::BannerDisplayEvent},
-  };
   TesterGUI* overlay = MakeOverlay("TL;BR");
-  for (const auto& [name, event] : events) (*event)();
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) (*e.event)();
   EXPECT_TRUE(logs.Texts(engine::LogType::Log).empty()) << "nothing before the overlay was shown";
 
   overlay->ShowTesterGUI();
   overlay->HideTesterGUI();
   overlay->ShowTesterGUI();
   logs.Clear();
-  for (const auto& [name, event] : events) (*event)();
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) (*e.event)();
   Strings expected;
-  for (const auto& [name, event] : events) expected.push_back(std::string("TestVelkor :: ") + name);
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) expected.push_back(std::string("TestVelkor :: ") + e.name);
   EXPECT_EQ(logs.Texts(engine::LogType::Log), expected) << "one line each, however often it was shown";
 
   engine::Object::DestroyImmediate(overlay->gameObject());
@@ -312,7 +312,7 @@ TEST_F(TesterGuiTest, TheButtonsReachAnalyticsRemoteConfigurationTheCrashReporte
   Drag({kMiddle, kTopLeft, kMiddle, kBottomRight});
   ASSERT_FALSE(overlay->Hidden);
   const int fetches = plugins.remoteConfig->FetchCount();
-  const int debuggers = vendor::MediationSdk::MediationDebuggerShown();
+  const int debuggers = DebuggerShown();
 
   ASSERT_TRUE(Tap(*overlay, "Firebase Log Event"));
   const auto logged = plugins.analytics->Events();
@@ -327,7 +327,7 @@ TEST_F(TesterGuiTest, TheButtonsReachAnalyticsRemoteConfigurationTheCrashReporte
   ASSERT_TRUE(Tap(*overlay, "Firebase Fetch RemoteConfig"));
   EXPECT_EQ(plugins.remoteConfig->FetchCount(), fetches + 1);
   ASSERT_TRUE(Tap(*overlay, "Applovin Debugger"));
-  EXPECT_EQ(vendor::MediationSdk::MediationDebuggerShown(), debuggers + 1);
+  EXPECT_EQ(DebuggerShown(), debuggers + 1);
   ASSERT_TRUE(Tap(*overlay, "CRASH TEST"));
   EXPECT_EQ(plugins.crashReport->Crashes(), Strings{"This is a test crash, ignore."});
   EXPECT_EQ(android::JavaRuntime::Instance().UncaughtExceptions(), Strings{"main: This is a test crash, ignore."})

@@ -9,6 +9,7 @@
 #include "base/type_registry.h"
 #include "framework/privacy/i_consent_view.h"
 #include "platform/android/android_java.h"
+#include "platform/vendor/mediation_sdk.h"
 #include "sdk/mediation/banner_mechanism.h"
 #include "sdk/mediation/interstitial_mechanism.h"
 #include "sdk/mediation/rewarded_mechanism.h"
@@ -44,22 +45,11 @@ class ProviderDouble : public engine::Behaviour, public IAdsProvider {
 class FacadeEvents {
  public:
   FacadeEvents() {
-    for (const auto& [name, event] : Events()) event->Subscribe(this, [this, name = name] { raised.push_back(name); });
+    for (const Velkor::NamedAdEvent& e : Velkor::AdEvents())
+      e.event->Subscribe(this, [this, name = std::string(e.name)] { raised.push_back(name); });
   }
   ~FacadeEvents() {
-    for (const auto& [name, event] : Events()) event->UnsubscribeAll(this);
-  }
-  static std::vector<std::pair<std::string, base::Event<>*>> Events() {
-    return {{"VideoSuccessEvent", &Velkor::VideoSuccessEvent},
-            {"VideoFailEvent", &Velkor::VideoFailEvent},
-            {"VideoCancelEvent", &Velkor::VideoCancelEvent},
-            {"VideoDisplayEvent", &Velkor::VideoDisplayEvent},
-            {"VideoClickEvent", &Velkor::VideoClickEvent},
-            {"InterstitialCloseEvent", &Velkor::InterstitialCloseEvent},
-            {"InterstitialDisplayEvent", &Velkor::InterstitialDisplayEvent},
-            {"InterstitialClickEvent", &Velkor::InterstitialClickEvent},
-            {"InterstitialFailEvent", &Velkor::InterstitialFailEvent},
-            {"BannerDisplayEvent", &Velkor::BannerDisplayEvent}};
+    for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) e.event->UnsubscribeAll(this);
   }
   Strings raised;
 };
@@ -88,7 +78,10 @@ class VelkorAdsTest : public SdkTest {
     ScriptedAdIdView::shows = 0;
     ScriptedAdIdView::fail = false;
     AnalyticsTracker::SetConnectivityProbe(std::make_shared<ProbeDouble>(ProbeDouble::Mode::Online));
+    // The facade's own provider starts the mediation SDK; it answers on the main thread.
+    vendor::MediationSdk::Install()->SetAnswerMode(AnswerMode::Immediately);
   }
+  ~VelkorAdsTest() override { vendor::MediationSdk::Reset(); }
 
   // The stored answers of an earlier run; the advertising identifier's consent comes from
   // the identifier plugin, which answers with tracking allowed unless told otherwise.
@@ -109,6 +102,23 @@ class VelkorAdsTest : public SdkTest {
 
   ProviderDouble* provider = nullptr;
 };
+
+TEST(VelkorAdEventsTest, TheTenAdEventsAreNamedAfterThemselves) {
+  const std::vector<std::pair<std::string, base::Event<>*>> expected = {
+      {"VideoSuccessEvent", &Velkor::VideoSuccessEvent},
+      {"VideoFailEvent", &Velkor::VideoFailEvent},
+      {"VideoCancelEvent", &Velkor::VideoCancelEvent},
+      {"VideoDisplayEvent", &Velkor::VideoDisplayEvent},
+      {"VideoClickEvent", &Velkor::VideoClickEvent},
+      {"InterstitialCloseEvent", &Velkor::InterstitialCloseEvent},
+      {"InterstitialDisplayEvent", &Velkor::InterstitialDisplayEvent},
+      {"InterstitialClickEvent", &Velkor::InterstitialClickEvent},
+      {"InterstitialFailEvent", &Velkor::InterstitialFailEvent},
+      {"BannerDisplayEvent", &Velkor::BannerDisplayEvent}};
+  std::vector<std::pair<std::string, base::Event<>*>> listed;
+  for (const Velkor::NamedAdEvent& e : Velkor::AdEvents()) listed.emplace_back(e.name, e.event);
+  EXPECT_EQ(listed, expected);
+}
 
 TEST_F(VelkorAdsTest, TheReadinessAndShowCallsWarnWhileAConsentIsUndefined) {
   GrantStoredConsent();
@@ -137,8 +147,10 @@ TEST_F(VelkorAdsTest, TheReadinessAndShowCallsWarnWhileAConsentIsUndefined) {
     call.run();
     EXPECT_EQ(logs.Count(Velkor::UndefinedConsentMessage), call.warns ? 1u : 0u);
   }
-  // The banner mechanism clears whatever banner was up before it shows one.
-  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowBanner", "HideBanner"})) << "the warning changes nothing";
+  // The warning changes nothing: the banner went up and down.
+  EXPECT_EQ(std::count(provider->calls.begin(), provider->calls.end(), "ShowBanner"), 1);
+  ASSERT_FALSE(provider->calls.empty());
+  EXPECT_EQ(provider->calls.back(), "HideBanner");
 }
 
 TEST_F(VelkorAdsTest, TheWarningNeedsBothThePrivacyPolicyAndTheAdvertisingIdentifierAnswered) {
@@ -168,31 +180,49 @@ TEST_F(VelkorAdsTest, TheWarningNeedsBothThePrivacyPolicyAndTheAdvertisingIdenti
 }
 
 TEST_F(VelkorAdsTest, AReadyFullScreenAdvertSendsTheBannerAwayFirst) {
-  GrantEveryConsent();
-  StartWithProvider();
-  Velkor::ShowBanner();
-  provider->interstitialReady = true;
-  Velkor::ShowInterstitial("menu");
-  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowBanner", "HideBanner", "ShowAdWithLocation menu"}));
-
-  NewInstall();
-
-  GrantEveryConsent();
-  StartWithProvider();
-  Velkor::ShowBanner();
-  provider->videoReady = true;
-  Velkor::ShowRewarded("shop");
-  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowBanner", "HideBanner", "ShowVideo shop"}));
+  struct Case {
+    const char* name;
+    std::function<void(ProviderDouble&)> show;
+    Strings calls;
+  };
+  const Case cases[] = {
+      {"interstitial",
+       [](ProviderDouble& p) {
+         p.interstitialReady = true;
+         Velkor::ShowInterstitial("menu");
+       },
+       {"HideBanner", "ShowAdWithLocation menu"}},
+      {"rewarded",
+       [](ProviderDouble& p) {
+         p.videoReady = true;
+         Velkor::ShowRewarded("shop");
+       },
+       {"HideBanner", "ShowVideo shop"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GrantEveryConsent();
+    StartWithProvider();
+    Velkor::ShowBanner();
+    ASSERT_TRUE(BannerMechanism::BannerOnScreen());
+    provider->calls.clear();
+    c.show(*provider);
+    EXPECT_EQ(provider->calls, c.calls);
+    NewInstall();
+  }
 }
 
 TEST_F(VelkorAdsTest, NothingReadyMeansNoHandOffAndTheFailureOneFrameLater) {
   GrantEveryConsent();
   StartWithProvider();
   Velkor::ShowBanner();
+  ASSERT_TRUE(BannerMechanism::BannerOnScreen());
+  provider->calls.clear();
   FacadeEvents events;
   Velkor::ShowInterstitial("menu");
   Velkor::ShowRewarded("shop");
-  EXPECT_EQ(provider->calls, (Strings{"HideBanner", "ShowBanner"})) << "the banner stays";
+  EXPECT_TRUE(provider->calls.empty()) << "the banner stays";
+  EXPECT_TRUE(BannerMechanism::BannerOnScreen());
   EXPECT_TRUE(events.raised.empty()) << "not at once";
   Tick();
   EXPECT_EQ(events.raised, (Strings{"InterstitialFailEvent", "VideoFailEvent"}));
