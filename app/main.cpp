@@ -3,10 +3,14 @@
 //
 // Frames run as fast as the machine allows: game time advances by exactly 1/60 s a frame,
 // so two runs with the same options do the same thing.
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <thread>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -14,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "ad_driver.h"
 #include "device_plugins.h"
 #include "fighter_textures.h"
 #include "frame_shots.h"
@@ -24,6 +29,13 @@
 #include "framework/core/services/core_initializer.h"
 #include "framework/privacy/consent_service.h"
 #include "framework/core/vessen_application.h"
+#include "framework/core/config/config_tools.h"
+#include "framework/core/json/json.h"
+#include "framework/crosspromo/cross_promo_service.h"
+#include "framework/crosspromo/empty_waterfalls_source.h"
+#include "framework/crosspromo/tavik/register_types.h"
+#include "framework/crosspromo/tavik/tavik_config_node.h"
+#include "queue_server.h"
 #include "game/customization/appearance_types.h"
 #include "game/register_types.h"
 #include "platform/engine/assets/scene_files.h"
@@ -35,8 +47,12 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
+#include "platform/fsm/state_machine.h"
+#include "platform/http/url.h"
+#include "sdk/analytics_tracker.h"
 #include "sdk/apps_flyer_provider.h"
 #include "sdk/velkor.h"
+#include "sdk/tester_gui.h"
 #include "sdk/velkor_core_modules.h"
 
 namespace {
@@ -58,7 +74,18 @@ struct HostOptions {
   std::string shots;      // where named shots and every N-th frame go; empty: DATA/shots
   long long every = 0;    // with shots: every N-th frame; 0: none
   std::string conversion = "organic";  // what the attribution SDK answers
+  std::string ads;                     // ad requests to make after the frames
+  app::DevicePlugins::Mediation mediation;  // how the mediation SDK answers
+  std::string probe;    // the connectivity probe's address; empty: the tracker's default
+  std::string country;  // the device's country as three letters; empty: it knows none
+  std::string queueServer;  // the queue server's base address; empty: the reference server in-process
 };
+
+// A country the device utility can report: three letters.
+bool IsCountryCode(const std::string& text) {
+  return text.size() == 3 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+}
 
 // The largest screen side the host draws: a frame of 8192 x 8192 is already 256 MiB.
 constexpr int kMaxScreenSide = 8192;
@@ -186,6 +213,71 @@ void PrintSdk() {
     }
     std::printf("sdk attribution: conversion data %s\n", outcome.c_str());
   }
+  std::string region;
+  try {
+    region = Velkor::GetDeviceRegion();
+  } catch (const std::exception& error) {
+    region = std::string("unknown (") + error.what() + ")";
+  }
+  const TesterGUI* overlay = TesterGUI::Instance.Get();
+  std::printf("sdk device: region %s, tester overlay %s\n", region.c_str(),
+              overlay == nullptr ? "off" : overlay->Hidden ? "hidden" : "shown");
+}
+
+// Points the cross-promotion client at `baseUrl`: its queue requests and events, and the
+// banner container page, which the reference server serves too. The configuration is
+// patched before the framework starts, so the service reads the patched node.
+void PointCrossPromotionAt(const std::string& baseUrl, bool bannerContainerThere) {
+  auto patch = Pellago::PropertyTree::Create();
+  auto node = patch->AddPropertyTree(Pellago::CrossPromo::Tavik::TavikConfigNode::ConfigKey);
+  node->AddProperty("serviceUrl", baseUrl);
+  if (bannerContainerThere) node->AddProperty("bannerHtmlContainer", baseUrl + "banner.html");
+  Pellago::ConfigTools::LoadConfig()->Update(*patch);
+}
+
+// Makes the cross-promotion service use the source that fills nothing.
+void AskNoQueueServer() {
+  auto patch = Pellago::PropertyTree::Create();
+  patch->AddPropertyTree("CrossPromo")->AddProperty("waterfallsSource", Pellago::CrossPromo::EmptyWaterfallsSource::TypeName);
+  Pellago::ConfigTools::LoadConfig()->Update(*patch);
+}
+
+// What the cross-promotion service came to: the source it asked, and the units it can show.
+void PrintCrossPromotion(const queue_server::QueueServer* server) {
+  auto service = Pellago::Core::GetService<Pellago::CrossPromo::CrossPromoService>();
+  if (!service || !service->IsInitialized()) {
+    std::printf("cross-promotion: not started\n");
+    return;
+  }
+  using Pellago::CrossPromo::AdUnit;
+  std::string units;
+  const std::pair<AdUnit, const char*> all[] = {{AdUnit::EmbeddedSquare, "embedded square"},
+                                                {AdUnit::Banner, "banner"},
+                                                {AdUnit::Interstitial, "interstitial"},
+                                                {AdUnit::Rewarded, "rewarded"}};
+  for (const auto& [unit, name] : all) {
+    units += std::string(units.empty() ? "" : ", ") + name + (service->IsAdAvailable(unit) ? " ready" : " not ready");
+  }
+  std::printf("cross-promotion: %s\n", units.c_str());
+  if (server != nullptr) {
+    std::printf("queue server: %zu queue requests, %zu events, %zu requests in all\n", server->RequestCount("/api/queue"),
+                server->RequestCount("/api/event"), server->Received().size());
+  }
+}
+
+// Where the game's flow graph is, and its counters.
+void PrintFlow() {
+  fsm::StateMachine* flow = fsm::StateMachine::Find("GameFlow");
+  if (flow == nullptr || !flow->IsRunning()) {
+    std::printf("flow: not running\n");
+    return;
+  }
+  auto number = [&](const char* name) {
+    std::shared_ptr<fsm::Variable> variable = flow->FindVariable(name);
+    return variable != nullptr ? variable->value().GetInt() : 0;
+  };
+  std::printf("flow: state '%s', level %d, %d fights won%s\n", flow->ActiveStateName().c_str(), number("level"),
+              number("fights"), flow->enabled() ? "" : " (paused for the ad requests)");
 }
 
 int Run(const HostOptions& options) {
@@ -227,6 +319,16 @@ int Run(const HostOptions& options) {
     std::fprintf(stderr, "arena: cannot write shots to '%s': %s\n", options.shots.c_str(), error.c_str());
     return 2;
   }
+  if (!options.probe.empty() && !http::Url::Parse(options.probe)) {
+    std::fprintf(stderr, "arena: --probe expects an http or https address, not '%s'\n",
+                 TapScript::Printable(options.probe, 200).c_str());
+    return 2;
+  }
+  if (!options.country.empty() && !IsCountryCode(options.country)) {
+    std::fprintf(stderr, "arena: --country expects a three-letter country code (DEU, FRA, ...), not '%s'\n",
+                 TapScript::Printable(options.country, 200).c_str());
+    return 2;
+  }
   app::TapPlan taps;
   const bool tapping = !options.taps.empty() || options.demoTaps;
   if (tapping && !app::LoadTaps(options.taps, taps, std::cerr)) return 2;
@@ -258,14 +360,54 @@ int Run(const HostOptions& options) {
     std::fprintf(stderr, "arena: --conversion: %s\n", error.c_str());
     return 2;
   }
+  device.SetMediation(options.mediation);
+  std::vector<app::AdRequest> adRequests;
+  if (std::string error; !app::ParseAdRequests(options.ads, adRequests, error)) {
+    std::fprintf(stderr, "arena: --ads: %s\n", error.c_str());
+    return 2;
+  }
+  if (!options.country.empty()) device.plugins().deviceUtility->SetCountry(options.country);
+  if (!options.probe.empty()) {
+    ConnectivityProbeSettings probe = AnalyticsTracker::ProbeSettings();
+    probe.address = options.probe;
+    AnalyticsTracker::SetProbeSettings(probe);
+  }
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
   // game scene, whose load starts the framework.
   RegisterGameTypes();
+  // The queue-server client is the host's choice, not the framework's: registered, it adds its
+  // impression target to every cross-promotion service.
+  Pellago::CrossPromo::Tavik::RegisterTavikTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
-  // The game's start action starts the SDK once the framework is up; the host does it here.
-  base::Subscription sdkStartup = Pellago::Core::InitializationSucceeded.Subscribe([] { Velkor::StartVelkor(); });
+  // The scene's flow graph starts the SDK once the framework is up (its start action).
+
+  // The cross-promotion queues come from the reference server on 127.0.0.1, unless another
+  // queue server is named.
+  std::unique_ptr<queue_server::QueueServer> queueServer;
+  if (options.queueServer.empty()) {
+    queue_server::Options serverOptions;
+    serverOptions.catalogue = std::filesystem::path(options.content) / "CrossPromo" / "catalogue.json";
+    queueServer = std::make_unique<queue_server::QueueServer>(std::move(serverOptions));
+    try {
+      queueServer->Start();
+      PointCrossPromotionAt(queueServer->BaseUrl(), /*bannerContainerThere=*/true);
+      std::printf("queue server: the reference server at %s\n", queueServer->BaseUrl().c_str());
+    } catch (const std::exception& failure) {
+      // Content without a catalogue still runs; the cross-promotion service then asks no
+      // server at all rather than the configured one.
+      queueServer.reset();
+      AskNoQueueServer();
+      std::printf("queue server: none (%s); cross-promotion asks no server\n", failure.what());
+    }
+  } else if (options.queueServer == "none") {
+    AskNoQueueServer();
+    std::printf("queue server: none; cross-promotion asks no server\n");
+  } else {
+    PointCrossPromotionAt(options.queueServer, /*bannerContainerThere=*/false);
+    std::printf("queue server: %s\n", options.queueServer.c_str());
+  }
 
   // The renderer, unless told not to draw; a machine without an OpenGL context runs the
   // same game without pictures.
@@ -291,8 +433,30 @@ int Run(const HostOptions& options) {
 
   if (options.every > 0) shots.EveryNthFrame(engine, options.every);
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
+  // The queue answer and the creatives come over sockets in real time: frames without game
+  // time let them in (for at most 5 seconds), so the summary shows what the queues hold.
+  if (auto service = Pellago::Core::GetService<Pellago::CrossPromo::CrossPromoService>();
+      service && service->IsInitialized()) {
+    using Pellago::CrossPromo::AdUnit;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until &&
+           !(service->IsAdAvailable(AdUnit::Interstitial) && service->IsAdAvailable(AdUnit::Rewarded) &&
+             service->IsAdAvailable(AdUnit::Banner) && service->IsAdAvailable(AdUnit::EmbeddedSquare))) {
+      engine.Tick(0.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
 
   int status = shots.failures() > 0 ? 1 : 0;
+  // Ad requests come after the frames, once the SDK has started its provider.
+  int adStatus = 0;
+  if (!adRequests.empty()) {
+    // The game's flow asks for adverts of its own (banners, interstitials between fights):
+    // it waits while the requests run, so that what they print is theirs alone.
+    if (fsm::StateMachine* flow = fsm::StateMachine::Find("GameFlow")) flow->SetEnabled(false);
+    adStatus = app::RunAdRequests(engine, adRequests, kFrameStep, std::cout);
+    std::cout.flush();
+  }
   // Taps come after the frames, once the scene has started; the textures are written after them.
   std::string textureFolder = options.out;
   if (tapping) {
@@ -323,6 +487,8 @@ int Run(const HostOptions& options) {
 
   PrintFramework();
   PrintSdk();
+  PrintCrossPromotion(queueServer.get());
+  PrintFlow();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
   const engine::InstancedDrawList& draws = engine::Graphics::LastFrameDraws();
@@ -342,7 +508,7 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
-  Pellago::Core::InitializationSucceeded.Unsubscribe(sdkStartup);
+  if (status == 0) status = adStatus;
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
@@ -375,7 +541,31 @@ int main(int argc, char** argv) {
                &options.every)
       .Text("conversion", "KIND",
             "what the attribution SDK answers for the install: organic (default), non-organic, failure or never",
-            &options.conversion);
+            &options.conversion)
+      .Text("ads", "LIST",
+            "after the frames, ask for adverts as the game would: comma-separated interstitial:PLACEMENT, "
+            "rewarded:PLACEMENT and banner:SECONDS",
+            &options.ads)
+      .Integer("mediation-seed", "N", "the mediation SDK's random seed (default: 1)", 0, 1'000'000'000,
+               &options.mediation.seed)
+      .Integer("mediation-fill", "PERCENT", "the chance that a mediation load fills (default: 100)", 0, 100,
+               &options.mediation.fillPercent)
+      .Integer("mediation-latency", "MS", "the longest mediation load time in milliseconds (default: 500)", 0, 60'000,
+               &options.mediation.latencyMs)
+      .Integer("mediation-reward", "PERCENT", "the chance that a mediation video rewards (default: 100)", 0, 100,
+               &options.mediation.rewardPercent)
+      .Flag("reward-after-hidden", "the mediation SDK reports the reward after the video closes",
+            &options.mediation.rewardAfterHidden)
+      .Text("probe", "URL",
+            "the page the analytics tracker asks before it reports a failed advert (default: https://example.com/); "
+            "a local server works too",
+            &options.probe)
+      .Text("country", "CODE", "the device's country as three letters, as its native utility reports it (default: none)",
+            &options.country)
+      .Text("queue-server", "URL",
+            "the cross-promotion queue server's base address, or none for no cross-promotion adverts (default: the "
+            "reference server, started in-process on 127.0.0.1 with the content folder's catalogue)",
+            &options.queueServer);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);

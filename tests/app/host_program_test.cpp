@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,7 @@ TEST_F(HostProgramTest, WhatTheRunCannotDoIsRefusedBeforeItStartsWithTheReason) 
   WriteFile(folder / "control.taps", "tab Hair\n\x1b[2Jboom\n");
   WriteFile(folder / "long-line.taps", "tap " + std::string(5000, 'x') + "\n");
   WriteFile(folder / "comments.taps", "# nothing but a comment\n\n");
+  WriteFile(folder / "drags.taps", "drag 1 2 3\ndrag 1 2 3 four\ndrag 1 2\npress\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -141,6 +143,13 @@ TEST_F(HostProgramTest, WhatTheRunCannotDoIsRefusedBeforeItStartsWithTheReason) 
       {{"--no-render", "--shot", (folder / "x.png").string()}, "--no-render draws nothing"},
       {{"--screen", "1280by720"}, "--screen expects WIDTHxHEIGHT"},
       {{"--screen", "0x720"}, "--screen expects WIDTHxHEIGHT"},
+      {{"--taps", (folder / "drags.taps").string()}, "line 1: 'drag' takes two or more points: X1 Y1 X2 Y2 ..."},
+      {{"--taps", (folder / "drags.taps").string()}, "line 2: 'drag' needs numbers"},
+      {{"--taps", (folder / "drags.taps").string()}, "line 3: 'drag' takes two or more points"},
+      {{"--taps", (folder / "drags.taps").string()}, "line 4: 'press' takes the label of a button"},
+      {{"--probe", "ftp://127.0.0.1/"}, "--probe expects an http or https address"},
+      {{"--country", "DE"}, "--country expects a three-letter country code"},
+      {{"--country", "D\x1b" "E"}, "--country expects a three-letter country code"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -191,6 +200,130 @@ TEST_F(HostProgramTest, ShotsAskedForWithoutRenderingFailTheRun) {
   EXPECT_FALSE(fs::exists(folder / "data" / "shots" / "picture.png"));
 }
 
+// The flow line of a run's summary: state, level and fights won.
+struct FlowLine {
+  std::string state;
+  int level = -1;
+  int fights = -1;
+};
+
+FlowLine ReadFlowLine(const std::string& out) {
+  FlowLine flow;
+  const std::size_t line = out.find("flow: state '");
+  if (line == std::string::npos) return flow;
+  char state[32] = {};
+  if (std::sscanf(out.c_str() + line, "flow: state '%31[^']', level %d, %d fights won", state, &flow.level,
+                  &flow.fights) == 3)
+    flow.state = state;
+  return flow;
+}
+
+TEST_F(HostProgramTest, TheScenesFlowGraphStartsTheSdkAndPlaysFightsByTheRemoteTimings) {
+  const Outcome start = RunArena(folder, WithData({"--frames", "60", "--no-render"}));
+  ASSERT_EQ(start.status, 0) << start.out << start.err;
+  EXPECT_NE(start.out.find("sdk: Velkor "), std::string::npos) << "the graph's start action started the SDK: " << start.out;
+  EXPECT_EQ(ReadFlowLine(start.out).state, "Menu") << start.out;
+
+  // 38 s of game time. Without remote values the flow runs on its defaults (5 s of menu, a
+  // 20 s fight, two wins a level): one fight, no level. With one-second menus and two-second
+  // fights, a level for every win, and neither interstitials nor prize videos (whose length is
+  // the mediation SDK's), at least five fights fit. The remote values arrive on the plugin's
+  // thread, before or after the first menu reads them, so the first round may still run on the
+  // defaults (then its win counts towards the next level).
+  const std::vector<std::string> frames = {"--frames", "2280", "--no-render"};
+  const Outcome plain = RunArena(folder, WithData(frames));
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  const FlowLine defaults = ReadFlowLine(plain.out);
+  EXPECT_EQ(defaults.fights, 1) << plain.out;
+  EXPECT_EQ(defaults.level, 1) << "two wins make a level by default";
+
+  WriteFile(folder / "remote.json", R"({"MENU_SECONDS": "1", "FIGHT_SECONDS": "2", "FIGHTS_PER_LEVEL": "1",
+                                        "INTERSTITIALS_ACTIVE": "FALSE", "LEVEL_PRIZE_VIDEO_ACTIVE": "FALSE"})");
+  std::vector<std::string> args = frames;
+  args.insert(args.end(), {"--remote-config", (folder / "remote.json").string()});
+  const Outcome remote = RunArena(folder, WithData(args));
+  ASSERT_EQ(remote.status, 0) << remote.out << remote.err;
+  const FlowLine quick = ReadFlowLine(remote.out);
+  EXPECT_GE(quick.fights, 5) << remote.out;
+  EXPECT_TRUE(quick.level == quick.fights + 1 || quick.level == quick.fights)
+      << "a level for every win (but perhaps the first): level " << quick.level << ", " << quick.fights << " fights";
+}
+
+TEST_F(HostProgramTest, ATapScriptUnlocksTheTesterOverlayWithTheCornersAndPressesItsButtons) {
+  WriteFile(folder / "remote.json", R"({"TESTER_GUI_ON": "TRUE"})");
+  // Around the 1280 x 720 screen from the top-left corner, as the overlay's default sequence
+  // asks, then its buttons.
+  WriteFile(folder / "overlay.taps",
+            "press Show Video\n"
+            "drag 100 650 1200 650 1200 50 100 50 100 650\n"
+            "screen\n"
+            "press Show Video\n"
+            "wait 6\n"
+            "press CRASH TEST\n"
+            "press Applovin Debugger\n"
+            "press Exit Tester Mode\n");
+  const Outcome run = RunArena(folder, WithData({"--no-render", "--remote-config", (folder / "remote.json").string(),
+                                                 "--country", "deu", "--taps", (folder / "overlay.taps").string()}));
+  EXPECT_EQ(run.status, 1) << "the first press found no button: " << run.err;
+  const std::string& out = run.out;
+  auto after = [&](const std::string& command) {
+    const std::size_t at = out.find("> " + command + "\n");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find("\n> ", at + 1) - at);
+  };
+  EXPECT_NE(out.find("> press Show Video\n  no button Show Video on the screen"), std::string::npos) << out;
+  EXPECT_NE(after("drag 100 650 1200 650 1200 50 100 50 100 650").find("tester overlay: hidden -> shown"), std::string::npos)
+      << out;
+  EXPECT_NE(after("drag 100 650 1200 650 1200 50 100 50 100 650").find("mediation debugger opened"), std::string::npos);
+  EXPECT_NE(after("screen").find("tester overlay: Show Video (at "), std::string::npos) << out;
+  EXPECT_NE(out.find("ad events: VideoDisplayEvent"), std::string::npos) << out;
+  EXPECT_NE(after("wait 6").find("VideoSuccessEvent"), std::string::npos) << out;
+  EXPECT_NE(after("press CRASH TEST").find("crash: main: This is a test crash, ignore."), std::string::npos) << out;
+  EXPECT_NE(after("press Applovin Debugger").find("mediation debugger opened"), std::string::npos) << out;
+  EXPECT_NE(after("press Exit Tester Mode").find("tester overlay: shown -> hidden"), std::string::npos) << out;
+  EXPECT_NE(out.find("taps done: 7 of 8 carried out"), std::string::npos) << out;
+  EXPECT_NE(out.find("sdk device: region DE, tester overlay hidden"), std::string::npos) << out;
+}
+
+// Adverts asked for after the frames: each request's source and what the game heard, the
+// SDK's answers as chosen on the command line.
+TEST_F(HostProgramTest, AdRequestsAreServedAndTheirOutcomesPrinted) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"--ads", "interstitial:menu, rewarded:shop, banner:25"},
+       0,
+       {"ads: interstitial 'menu': InterstitialDisplay, InterstitialClose (mediation shows: 1",
+        "ads: rewarded 'shop': VideoDisplay, VideoSuccess (mediation shows: 1",
+        "ads: banner for 25 s: BannerDisplay (mediation shows: 1"}},
+      {{"--ads", "rewarded:shop", "--mediation-reward", "0", "--reward-after-hidden"},
+       0,
+       {"ads: rewarded 'shop': VideoDisplay, VideoCancel (mediation shows: 1"}},
+      // Without fill and without cross-promotion adverts, nothing can be shown.
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0", "--queue-server", "none"},
+       0,
+       {"ads: rewarded 'shop': VideoFail (mediation shows: 0", "ads: interstitial 'menu': InterstitialFail (mediation shows: 0"}},
+      // Without fill, the cross-promotion adverts from the reference server stand in.
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0"},
+       0,
+       {"ads: rewarded 'shop': VideoDisplay, VideoSuccess (mediation shows: 0",
+        "ads: interstitial 'menu': InterstitialDisplay, InterstitialClose (mediation shows: 0"}},
+      {{"--ads", "popup:now"}, 2, {"arena: --ads: 'popup:now' is not interstitial:PLACEMENT"}},
+      {{"--ads", "banner:-3"}, 2, {"arena: --ads: 'banner:-3': a banner runs for 0 to 3600 seconds"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--frames", "300", "--no-render"});
+    const Outcome outcome = RunArena(folder, WithData(args));
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    for (const std::string& line : c.lines)
+      EXPECT_NE((outcome.out + outcome.err).find(line), std::string::npos) << line << "\n" << outcome.out << outcome.err;
+  }
+}
+
 TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
   TempFolder folder;
   WriteFile(folder / "ok.taps", "tab Hair\n");
@@ -210,5 +343,18 @@ TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
+// The host program starts the reference queue server in-process: the shipped configuration
+// fills every cross-promotion unit from it.
+TEST_F(HostProgramTest, TheShippedConfigurationFillsTheCrossPromotionQueuesFromTheReferenceServer) {
+  const Outcome run = RunArena(folder, WithData({"--frames", "30", "--no-render"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("queue server: the reference server at http://127.0.0.1:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("cross-promotion: embedded square ready, banner ready, interstitial ready, rewarded ready"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("queue server: 1 queue requests, 0 events"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace app
+

@@ -19,6 +19,7 @@
 #include "platform/engine/ui/slider.h"
 #include "support/log_recorder.h"
 #include "support/temp_folder.h"
+#include "../game_scene_support.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class FighterContentTest : public ::testing::Test {
                                                                      .clock = std::make_shared<engine::ManualClock>()});
     const std::optional<std::string> scene = engine::SceneFiles::Register("Scenes/Game");
     EXPECT_EQ(scene, "Game");
-    engine::SceneManager::LoadScene("Game");
+    game_test::LoadGameSceneWithoutFlow();
     engine->Tick(1.0 / 60);
     fighter = GameObject::Find("Fighter");
   }

@@ -22,6 +22,7 @@
 #include "support/log_recorder.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui/slider.h"
+#include "../game_scene_support.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ class FighterPictureTest : public ::testing::Test {
     renderer = engine::render::FrameRenderer::Create({.rasterThreads = 0}, error);
     EXPECT_NE(renderer, nullptr) << error;
     EXPECT_EQ(engine::SceneFiles::Register("Scenes/Game"), std::optional<std::string>("Game"));
-    engine::SceneManager::LoadScene("Game");
+    game_test::LoadGameSceneWithoutFlow();
     for (int i = 0; i < 3; ++i) engine->Tick(1.0 / 60);
     fighter = GameObject::Find("Fighter");
     camera = engine::Object::FindObjectOfType<engine::Camera>();

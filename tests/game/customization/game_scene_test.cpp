@@ -17,6 +17,7 @@
 #include "platform/engine/scene_manager.h"
 #include "support/log_recorder.h"
 #include "support/temp_folder.h"
+#include "../game_scene_support.h"
 
 namespace customization_testing {
 namespace {
@@ -44,7 +45,7 @@ class GameSceneTest : public ::testing::Test {
   void Start() {
     const std::optional<std::string> name = engine::SceneFiles::Register("Scenes/Game");
     ASSERT_EQ(name, std::optional<std::string>("Game"));
-    engine::SceneManager::LoadScene("Game");
+    game_test::LoadGameSceneWithoutFlow();
     engine->Tick(0.02);
   }
 

@@ -27,6 +27,7 @@
 #include "platform/engine/ui/layout_group.h"
 #include "support/log_recorder.h"
 #include "support/temp_folder.h"
+#include "../game_scene_support.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class ShippedScreenTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_EQ(engine::SceneFiles::Register("Scenes/Game"), std::optional<std::string>("Game"));
-    engine::SceneManager::LoadScene("Game");
+    game_test::LoadGameSceneWithoutFlow();
     for (int i = 0; i < 3; ++i) engine->Tick(1.0 / 60.0);
     screen = engine::Object::FindObjectOfType<CustomizationPanel>();
     ASSERT_NE(screen, nullptr);

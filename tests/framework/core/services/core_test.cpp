@@ -423,6 +423,20 @@ TEST_F(IdentifiedTest, AnUnknownConfiguredClassLeavesTheInterfaceWithoutService)
       << "the default is not tried";
 }
 
+// A configured name of 100,000 characters is as unknown as any other, and the start goes on.
+TEST_F(IdentifiedTest, AHugeConfiguredClassNameIsUnknownAndTheStartGoesOn) {
+  RegisterIdentified();
+  std::string name = "Tests.OtherIdentified";
+  while (name.size() < 100000) name += ", Version=1.0.0.0, Culture=neutral, PublicKeyToken=null, Part" + std::string(40, '1');
+  WriteConfig(ManualConfig(R"("testServiceType": ")" + name + "\""));
+  EXPECT_EQ(Start(), true);
+  EXPECT_EQ(Core::GetService<ITestIdentified>(), nullptr);
+  EXPECT_EQ(log.Count("The reflected type " + name +
+                      " was not found in Assembly. This might have happened because of namespace change. Please "
+                      "verify your 'Services Facade Config'"),
+            1u);
+}
+
 class IUndeclared : public virtual Pellago::ICoreService {};
 
 TEST_F(ServicesTest, AnIdentifyingInterfaceWithoutKeyIsReported) {
@@ -710,7 +724,6 @@ class TestPlugins : public Pellago::CoreService, public virtual Pellago::TestPlu
 TEST_F(ServicesTest, AChangedConfigurationIsReportedToThePluginsService) {
   Register<TestPlugins>("Tests.Plugins").Base<Pellago::CoreService>().Interface<Pellago::TestPlugins::IPluginsService>();
   WriteConfig(ManualConfig(R"("pluginsServiceType": "Tests.Plugins")"));
-  ASSERT_FALSE(Pellago::ConfigTools::IsConfigFileUnchanged() && false);
   ASSERT_EQ(Start(), true);
   EXPECT_FALSE(Pellago::ConfigTools::IsConfigFileUnchanged()) << "the test document is not the shipped one";
   EXPECT_EQ(std::count(TheJournal().begin(), TheJournal().end(), "Tests.Plugins core_config_hash_mismatch"), 1);
