@@ -159,5 +159,11 @@ void AnalyticsTracker::OnDestroy() {
   // The probe's destructor cancels what it still runs and waits for its HTTP client's
   // callbacks, so nothing of it outlives the tracker. A routine still waiting for it holds
   // the last reference until the engine stops the routine with the tracker.
-  defaultProbe_.reset();
+  std::shared_ptr<IConnectivityProbe> probe;
+  {
+    ProbeState& state = Probes();
+    std::lock_guard lock(state.mutex);
+    probe = std::move(defaultProbe_);
+  }
+  probe.reset();  // outside the lock: it waits for the client's callbacks
 }
