@@ -62,12 +62,13 @@ constexpr GLuint kModel = 3;
 // picture and most of the cost of a crowd that covers half the screen. Normals turn with the
 // model matrix's linear part, exact for the uniform scales content uses.
 //
-// Built twice. As it stands, the fragment samples the texture. With TEXEL_PER_VERTEX (for
-// meshes whose texture coordinates are all the same point, such as those that have none) the
-// vertex samples it instead and hands the fragment a finished colour: every fragment would have
-// read the same texel, and sampling was the largest part of what a crowd's fragment cost. The
-// vertex reads level 0, which is what a fragment reads when its coordinates do not change
-// across the screen.
+// Built in four variants. As it stands, the fragment samples the texture and picks a side.
+// With TEXEL_PER_VERTEX (for meshes whose texture coordinates are all the same point, such as
+// those that have none) the vertex samples it instead and hands the fragment a finished colour:
+// every fragment would have read the same texel, and sampling was the largest part of what a
+// crowd's fragment cost. The vertex reads level 0, which is what a fragment reads when its
+// coordinates do not change across the screen. With ONE_SIDE (the other side is culled) only
+// the side that shows is passed on, in vFront.
 const char* const kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
