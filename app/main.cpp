@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -127,19 +128,25 @@ bool CanWriteFolder(const std::filesystem::path& folder, std::string& error) {
   return true;
 }
 
-// Engine log entries by type, for the summary.
+// Engine log entries by type, for the summary. Entries arrive on any thread (the plugins'
+// answers log on theirs), so the counts are guarded.
 class LogTally {
  public:
   LogTally() {
-    subscription_ = engine::Debug::entryLogged.Subscribe([this](const engine::LogEntry& e) { ++counts_[e.type]; });
+    subscription_ = engine::Debug::entryLogged.Subscribe([this](const engine::LogEntry& e) {
+      std::lock_guard lock(mutex_);
+      ++counts_[e.type];
+    });
   }
   ~LogTally() { engine::Debug::entryLogged.Unsubscribe(subscription_); }
   int Count(engine::LogType type) const {
+    std::lock_guard lock(mutex_);
     auto it = counts_.find(type);
     return it == counts_.end() ? 0 : it->second;
   }
 
  private:
+  mutable std::mutex mutex_;
   std::map<engine::LogType, int> counts_;
   base::Subscription subscription_;
 };
