@@ -21,6 +21,7 @@
 #include "fighter_textures.h"
 #include "frame_shots.h"
 #include "options.h"
+#include "preference_trace.h"
 #include "tap_driver.h"
 #include "base/event.h"
 #include "base/register_types.h"
@@ -77,6 +78,7 @@ struct HostOptions {
   app::DevicePlugins::Mediation mediation;  // how the mediation SDK answers
   std::string probe;    // the connectivity probe's address; empty: the tracker's default
   std::string country;  // the device's country as three letters; empty: it knows none
+  bool tracePreferences = false;  // print what the preference store holds and every change
 };
 
 // A country the device utility can report: three letters.
@@ -282,6 +284,8 @@ int Run(const HostOptions& options) {
                                                .cacheFolder = (data / "cache").string(),
                                                .clock = std::make_shared<engine::ManualClock>(),
                                                .screen = screen});
+  // The preferences the run starts from, and every change it makes, when asked.
+  app::PreferenceTrace preferenceTrace(options.tracePreferences ? stdout : nullptr);
   // The framework starts once the first scene has loaded (that is Core's first use).
   base::Subscription coreStartup = Pellago::Core::InstallStartupHook(engine);
   std::printf("%s %s (%s)\n", engine::Application::productName().c_str(), engine::Application::version().c_str(),
@@ -467,7 +471,10 @@ int main(int argc, char** argv) {
             "a local server works too",
             &options.probe)
       .Text("country", "CODE", "the device's country as three letters, as its native utility reports it (default: none)",
-            &options.country);
+            &options.country)
+      .Flag("trace-preferences",
+            "print the stored preferences at the start and every change as it is made and once it is stored",
+            &options.tracePreferences);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);
@@ -477,6 +484,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "arena: %s\n", error.what());
     return 2;
   }
+  // A reader that follows the run line by line (a test that kills it at a chosen moment)
+  // sees each line when it is printed, not when a buffer fills.
+  if (options.tracePreferences) std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
     return Run(options);
   } catch (const std::exception& error) {
