@@ -248,30 +248,38 @@ TEST_F(HostKillTest, KilledAtSeededMomentsTheNextSessionFindsEveryStoredValueAnd
   const int kills = EnvironmentNumber("ARENA_KILLS", 5);
   const int seed = EnvironmentNumber("ARENA_KILL_SEED", 20261224);
 
-  // A session run to its end on a folder of its own: how many lines a session prints, and
-  // the cache files a complete one leaves.
+  // Two sessions run to their end on a folder of their own, the first of an install and a
+  // later one: how many lines a session prints after its start-up block (moments are drawn
+  // below the shorter, so every one lands inside the session), and the cache files a
+  // complete session leaves.
   const fs::path reference = root / "reference";
-  const SessionRun whole = RunSession(reference, std::nullopt);
-  ASSERT_EQ(whole.status, 0) << testing::PrintToString(whole.lines);
-  std::size_t startUp = 0;
-  for (std::size_t i = 0; i < whole.lines.size(); ++i)
-    if (whole.lines[i].starts_with("preferences found: ")) startUp = i + 1;
-  ASSERT_GT(whole.lines.size(), startUp + 20) << "a session prints enough to choose moments in";
-  const std::size_t sessionLines = whole.lines.size() - startUp;
+  std::size_t sessionLines = 0;
+  for (int session = 0; session < 2; ++session) {
+    const SessionRun whole = RunSession(reference, std::nullopt);
+    ASSERT_EQ(whole.status, 0) << testing::PrintToString(whole.lines);
+    std::size_t startUp = 0;
+    for (std::size_t i = 0; i < whole.lines.size(); ++i)
+      if (whole.lines[i].starts_with("preferences found: ")) startUp = i + 1;
+    ASSERT_GT(whole.lines.size(), startUp + 20) << "a session prints enough to choose moments in";
+    const std::size_t lines = whole.lines.size() - startUp;
+    sessionLines = session == 0 ? lines : std::min(sessionLines, lines);
+  }
   const std::map<std::string, std::string> completeCache = CacheFiles(reference / "persistent");
 
   std::mt19937 random(static_cast<std::uint32_t>(seed));
-  std::uniform_int_distribution<std::size_t> moment(1, sessionLines - 1);
+  // The last lines of a session (its summary) come in one burst that can end the program
+  // before a kill lands; moments stay in the first nine tenths.
+  std::uniform_int_distribution<std::size_t> moment(1, sessionLines * 9 / 10);
   const fs::path data = root / "data";
   PreferenceModel preferences;
-  int tried = 0, survived = 0;
+  int tried = 0, survived = 0, missed = 0;
   std::vector<std::string> failures;
   for (int k = 0; k < kills; ++k) {
     const std::size_t after = moment(random);
     const SessionRun killed = RunSession(data, after);
     if (!killed.killed) {
-      // The session ended before its moment came (later sessions print a little less than
-      // the first): it ran to its end, which is no kill.
+      // The session ended by itself before the kill landed: no kill, but it must have ended well.
+      ++missed;
       EXPECT_EQ(killed.status, 0) << "moment " << after;
       preferences.Apply(killed.lines);
       continue;
@@ -298,7 +306,8 @@ TEST_F(HostKillTest, KilledAtSeededMomentsTheNextSessionFindsEveryStoredValueAnd
   EXPECT_TRUE(failures.empty()) << testing::PrintToString(failures);
   EXPECT_GT(preferences.StoredCount(), 0u) << "the sessions stored something to check";
   EXPECT_GT(tried, 0);
-  std::printf("kills survived: %d / %d (seed %d, %zu lines a session)\n", survived, tried, seed, sessionLines);
+  std::printf("kills survived: %d / %d (seed %d, %zu lines a session, %d sessions ended before their moment)\n",
+              survived, tried, seed, sessionLines, missed);
   RecordProperty("kills_survived", survived);
   RecordProperty("kills_tried", tried);
 }
