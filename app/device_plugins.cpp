@@ -69,6 +69,11 @@ void DevicePlugins::SetMediation(const Mediation& settings) {
   }
 }
 
+void DevicePlugins::SetAdvertisingId(const std::string& id) {
+  plugins_.advertisingId->SetAnswer({.id = id});
+  plugins_.nativeAdvertisements->SetAnswer({.id = id});
+}
+
 bool DevicePlugins::LoadRemoteConfig(const std::string& file, std::string& error) {
   if (std::optional<std::string> failure = plugins_.remoteConfig->LoadValuesFromFile(file)) {
     error = *failure;

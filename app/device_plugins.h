@@ -50,6 +50,9 @@ class DevicePlugins {
   };
   void SetMediation(const Mediation& settings);
 
+  // The advertising identifier both identifier plugins answer.
+  void SetAdvertisingId(const std::string& id);
+
   android::plugins::NativePlugins& plugins() { return plugins_; }
   vendor::AttributionSdk& attribution() { return *attribution_; }
   vendor::SocialSdk& social() { return *social_; }

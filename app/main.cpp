@@ -32,6 +32,7 @@
 #include "framework/core/services/core.h"
 #include "framework/core/services/core_initializer.h"
 #include "framework/privacy/consent_service.h"
+#include "framework/logging/logger_configurator_config_node.h"
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 #include "framework/core/vessen_application.h"
@@ -79,6 +80,8 @@ struct HostOptions {
   std::string probe;    // the connectivity probe's address; empty: the tracker's default
   std::string country;  // the device's country as three letters; empty: it knows none
   bool tracePreferences = false;  // print what the preference store holds and every change
+  bool allLogLevels = false;      // the framework's log filter lets every level through
+  std::string advertisingId;      // what the device's advertising-identifier plugins answer; empty: theirs
 };
 
 // A country the device utility can report: three letters.
@@ -313,6 +316,10 @@ int Run(const HostOptions& options) {
     return 2;
   }
   if (!options.country.empty()) device.plugins().deviceUtility->SetCountry(options.country);
+  if (!options.advertisingId.empty()) device.SetAdvertisingId(options.advertisingId);
+  if (options.allLogLevels) {
+    Pellago::FilteredLoggerConfigurator::SetCurrentBuildKind(Pellago::FilteredLoggerConfigurator::BuildKind::Development);
+  }
   if (!options.probe.empty()) {
     ConnectivityProbeSettings probe = AnalyticsTracker::ProbeSettings();
     probe.address = options.probe;
@@ -472,6 +479,11 @@ int main(int argc, char** argv) {
             &options.probe)
       .Text("country", "CODE", "the device's country as three letters, as its native utility reports it (default: none)",
             &options.country)
+      .Flag("all-log-levels",
+            "let every level of the framework's log through, info lines included, as a development build does",
+            &options.allLogLevels)
+      .Text("advertising-id", "ID", "the advertising identifier the device reports (default: the plugins' own)",
+            &options.advertisingId)
       .Flag("trace-preferences",
             "print the stored preferences at the start and every change as it is made and once it is stored",
             &options.tracePreferences);
