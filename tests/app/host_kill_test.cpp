@@ -16,30 +16,23 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "arena_process.h"
 
 namespace app {
 namespace {
-
-namespace fs = std::filesystem;
 
 // What a session does: start-up, frames, adverts and a walk through the customization
 // screen, without pictures (`--taps` names the script, written by the test).
@@ -73,19 +66,19 @@ SessionRun RunSession(const fs::path& data, std::optional<std::size_t> killAfter
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-  std::vector<std::string> all{ARENA_PROGRAM, "--data", data.string(), "--taps", taps.string()};
-  all.insert(all.end(), kSession.begin(), kSession.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> args{"--data", data.string(), "--taps", taps.string()};
+  args.insert(args.end(), kSession.begin(), kSession.end());
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, ARENA_PROGRAM, &actions, nullptr, argv.data(), environ);
+  try {
+    pid = SpawnArena(args, &actions);
+  } catch (...) {
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    throw;
+  }
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeEnds[1]);
-  if (spawned != 0) {
-    ::close(pipeEnds[0]);
-    throw std::runtime_error("could not start " + std::string(ARENA_PROGRAM));
-  }
 
   SessionRun run;
   std::string pending;
@@ -211,11 +204,6 @@ class PreferenceModel {
   mutable std::optional<std::string> value_;
 };
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Every file of the assets cache under its final name (no unfinished ".part" sibling), by
 // path relative to the persistent folder.
 std::map<std::string, std::string> CacheFiles(const fs::path& persistent) {
@@ -232,16 +220,7 @@ std::map<std::string, std::string> CacheFiles(const fs::path& persistent) {
 
 class HostKillTest : public ::testing::Test {
  protected:
-  HostKillTest() {
-    std::string pattern = (fs::temp_directory_path() / "arena-kill-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root = pattern;
-  }
-  ~HostKillTest() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  fs::path root;
+  TempFolder root{"arena-kill"};
 };
 
 TEST_F(HostKillTest, KilledAtSeededMomentsTheNextSessionFindsEveryStoredValueAndNoPartialFile) {

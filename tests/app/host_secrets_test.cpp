@@ -3,30 +3,17 @@
 // host program prints, with every log level on and everything the session can do asked for.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "arena_process.h"
 
 namespace app {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The string value of `key` in the XML property list `text`; empty when it has none.
 std::string PlistString(const std::string& text, const std::string& key) {
@@ -40,47 +27,19 @@ std::string PlistString(const std::string& text, const std::string& key) {
 
 class HostSecretsTest : public ::testing::Test {
  protected:
-  HostSecretsTest() {
-    std::string pattern = (fs::temp_directory_path() / "arena-secrets-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root = pattern;
-  }
-  ~HostSecretsTest() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-
   // Runs the host program with `args`, standard output and error into one file; its status.
-  int Run(const std::vector<std::string>& args, const fs::path& output) {
+  static int Run(const std::vector<std::string>& args, const fs::path& output) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> all{ARENA_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, ARENA_PROGRAM, &actions, nullptr, argv.data(), environ);
+    const pid_t pid = SpawnArena(args, &actions);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("could not start " + std::string(ARENA_PROGRAM));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the host program did not end in time";
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return WaitForArena(pid, std::chrono::seconds(90));
   }
 
-  fs::path root;
+  TempFolder root{"arena-secrets"};
 };
 
 TEST_F(HostSecretsTest, NoKeyOrAdvertisingIdentifierIsInAnyLineOfAFullSession) {
