@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,55 @@ TEST_F(HostProgramTest, ShotsAskedForWithoutRenderingFailTheRun) {
   EXPECT_FALSE(fs::exists(folder / "data" / "shots" / "picture.png"));
 }
 
+// The flow line of a run's summary: state, level and fights won.
+struct FlowLine {
+  std::string state;
+  int level = -1;
+  int fights = -1;
+};
+
+FlowLine ReadFlowLine(const std::string& out) {
+  FlowLine flow;
+  const std::size_t line = out.find("flow: state '");
+  if (line == std::string::npos) return flow;
+  char state[32] = {};
+  if (std::sscanf(out.c_str() + line, "flow: state '%31[^']', level %d, %d fights won", state, &flow.level,
+                  &flow.fights) == 3)
+    flow.state = state;
+  return flow;
+}
+
+TEST_F(HostProgramTest, TheScenesFlowGraphStartsTheSdkAndPlaysFightsByTheRemoteTimings) {
+  const Outcome start = RunArena(folder, WithData({"--frames", "60", "--no-render"}));
+  ASSERT_EQ(start.status, 0) << start.out << start.err;
+  EXPECT_NE(start.out.find("sdk: Velkor "), std::string::npos) << "the graph's start action started the SDK: " << start.out;
+  EXPECT_EQ(ReadFlowLine(start.out).state, "Menu") << start.out;
+
+  // 38 s of game time. Without remote values the flow runs on its defaults (5 s of menu, a
+  // 20 s fight, two wins a level): one fight, no level. With one-second menus and two-second
+  // fights, a level for every win, and neither interstitials nor prize videos (whose length is
+  // the mediation SDK's), at least five fights fit. The remote values arrive on the plugin's
+  // thread, before or after the first menu reads them, so the first round may still run on the
+  // defaults (then its win counts towards the next level).
+  const std::vector<std::string> frames = {"--frames", "2280", "--no-render"};
+  const Outcome plain = RunArena(folder, WithData(frames));
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  const FlowLine defaults = ReadFlowLine(plain.out);
+  EXPECT_EQ(defaults.fights, 1) << plain.out;
+  EXPECT_EQ(defaults.level, 1) << "two wins make a level by default";
+
+  WriteFile(folder / "remote.json", R"({"MENU_SECONDS": "1", "FIGHT_SECONDS": "2", "FIGHTS_PER_LEVEL": "1",
+                                        "INTERSTITIALS_ACTIVE": "FALSE", "LEVEL_PRIZE_VIDEO_ACTIVE": "FALSE"})");
+  std::vector<std::string> args = frames;
+  args.insert(args.end(), {"--remote-config", (folder / "remote.json").string()});
+  const Outcome remote = RunArena(folder, WithData(args));
+  ASSERT_EQ(remote.status, 0) << remote.out << remote.err;
+  const FlowLine quick = ReadFlowLine(remote.out);
+  EXPECT_GE(quick.fights, 5) << remote.out;
+  EXPECT_TRUE(quick.level == quick.fights + 1 || quick.level == quick.fights)
+      << "a level for every win (but perhaps the first): level " << quick.level << ", " << quick.fights << " fights";
+}
+
 TEST_F(HostProgramTest, ATapScriptUnlocksTheTesterOverlayWithTheCornersAndPressesItsButtons) {
   WriteFile(folder / "remote.json", R"({"TESTER_GUI_ON": "TRUE"})");
   // Around the 1280 x 720 screen from the top-left corner, as the overlay's default sequence
@@ -212,9 +262,15 @@ TEST_F(HostProgramTest, AdRequestsAreServedAndTheirOutcomesPrinted) {
       {{"--ads", "rewarded:shop", "--mediation-reward", "0", "--reward-after-hidden"},
        0,
        {"ads: rewarded 'shop': VideoDisplay, VideoCancel (mediation shows: 1"}},
-      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0"},
+      // Without fill and without cross-promotion adverts, nothing can be shown.
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0", "--queue-server", "none"},
        0,
        {"ads: rewarded 'shop': VideoFail (mediation shows: 0", "ads: interstitial 'menu': InterstitialFail (mediation shows: 0"}},
+      // Without fill, the cross-promotion adverts from the reference server stand in.
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0"},
+       0,
+       {"ads: rewarded 'shop': VideoDisplay, VideoSuccess (mediation shows: 0",
+        "ads: interstitial 'menu': InterstitialDisplay, InterstitialClose (mediation shows: 0"}},
       {{"--ads", "popup:now"}, 2, {"arena: --ads: 'popup:now' is not interstitial:PLACEMENT"}},
       {{"--ads", "banner:-3"}, 2, {"arena: --ads: 'banner:-3': a banner runs for 0 to 3600 seconds"}},
   };
@@ -248,5 +304,18 @@ TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
+// The host program starts the reference queue server in-process: the shipped configuration
+// fills every cross-promotion unit from it.
+TEST_F(HostProgramTest, TheShippedConfigurationFillsTheCrossPromotionQueuesFromTheReferenceServer) {
+  const Outcome run = RunArena(folder, WithData({"--frames", "30", "--no-render"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("queue server: the reference server at http://127.0.0.1:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("cross-promotion: embedded square ready, banner ready, interstitial ready, rewarded ready"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("queue server: 1 queue requests, 0 events"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace app
+
