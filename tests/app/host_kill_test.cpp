@@ -243,7 +243,11 @@ TEST_F(HostKillTest, KilledAtSeededMomentsTheNextSessionFindsEveryStoredValueAnd
     const std::size_t lines = whole.lines.size() - startUp;
     sessionLines = session == 0 ? lines : std::min(sessionLines, lines);
   }
-  const std::map<std::string, std::string> completeCache = CacheFiles(reference / "persistent");
+  // What complete files look like. A temporary file is named after its address, and the
+  // in-process queue server's port changes from run to run, so files are matched by content:
+  // one cut short is a prefix of a complete one, never equal to it.
+  std::set<std::string> completeFiles;
+  for (const auto& [path, content] : CacheFiles(reference / "persistent")) completeFiles.insert(content);
 
   std::mt19937 random(static_cast<std::uint32_t>(seed));
   // The last lines of a session (its summary) come in one burst that can end the program
@@ -252,6 +256,7 @@ TEST_F(HostKillTest, KilledAtSeededMomentsTheNextSessionFindsEveryStoredValueAnd
   const fs::path data = root / "data";
   PreferenceModel preferences;
   int tried = 0, survived = 0, missed = 0;
+  std::size_t cachedFiles = 0;  // files found in the cache after the kills, all checked
   std::vector<std::string> failures;
   for (int k = 0; k < kills; ++k) {
     const std::size_t after = moment(random);
@@ -267,9 +272,9 @@ TEST_F(HostKillTest, KilledAtSeededMomentsTheNextSessionFindsEveryStoredValueAnd
     preferences.Apply(killed.lines);
     std::string problems;
     for (const auto& [path, content] : CacheFiles(data / "persistent")) {
-      auto complete = completeCache.find(path);
       if (path.ends_with(".meta")) continue;  // written whole and renamed into place, or absent
-      if (complete == completeCache.end() || complete->second != content) problems += path + " is partial; ";
+      if (!completeFiles.contains(content)) problems += path + " is partial; ";
+      ++cachedFiles;
     }
     // The next session: its start-up block is what the store kept.
     const SessionRun next = RunSession(data, std::nullopt);
@@ -284,9 +289,11 @@ TEST_F(HostKillTest, KilledAtSeededMomentsTheNextSessionFindsEveryStoredValueAnd
   }
   EXPECT_TRUE(failures.empty()) << testing::PrintToString(failures);
   EXPECT_GT(preferences.StoredCount(), 0u) << "the sessions stored something to check";
+  EXPECT_GT(completeFiles.size(), 0u) << "a session caches files to check";
   EXPECT_GT(tried, 0);
-  std::printf("kills survived: %d / %d (seed %d, %zu lines a session, %d sessions ended before their moment)\n",
-              survived, tried, seed, sessionLines, missed);
+  std::printf("kills survived: %d / %d (seed %d, %zu lines a session, %d sessions ended before their moment, "
+              "%zu cached files checked)\n",
+              survived, tried, seed, sessionLines, missed, cachedFiles);
   RecordProperty("kills_survived", survived);
   RecordProperty("kills_tried", tried);
 }
