@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -78,7 +79,33 @@ constexpr float kLargeBannerWidth = 700.0f;
 
 bool TavikWaterfallSource::UseIpadBanner() { return BannerController::GetSupportedBannerSize().x > kLargeBannerWidth; }
 
-TavikWaterfallSource::TavikWaterfallSource() : client(http::ClientOptions{.maxResponseBytes = kMaxResponseBytes}) {}
+namespace {
+
+std::mutex g_timeLimitsLock;
+std::optional<TavikWaterfallSource::QueryTimeLimits> g_timeLimits;
+
+http::ClientOptions QueryClientOptions() {
+  const TavikWaterfallSource::QueryTimeLimits limits = [] {
+    std::lock_guard lock(g_timeLimitsLock);
+    return g_timeLimits.value_or(TavikWaterfallSource::DefaultQueryTimeLimits());
+  }();
+  return http::ClientOptions{.timeout = limits.total, .stallTimeout = limits.stall, .maxResponseBytes =
+                                                                                       TavikWaterfallSource::kMaxResponseBytes};
+}
+
+}  // namespace
+
+TavikWaterfallSource::QueryTimeLimits TavikWaterfallSource::DefaultQueryTimeLimits() {
+  const http::ClientOptions defaults;
+  return {defaults.stallTimeout, defaults.timeout};
+}
+
+void TavikWaterfallSource::SetQueryTimeLimits(QueryTimeLimits limits) {
+  std::lock_guard lock(g_timeLimitsLock);
+  g_timeLimits = limits;
+}
+
+TavikWaterfallSource::TavikWaterfallSource() : client(QueryClientOptions()) {}
 
 TavikWaterfallSource::~TavikWaterfallSource() {
   if (auto consent = consentService_.lock()) consent->ConsentStatusChanged.Unsubscribe(consentSubscription_);
