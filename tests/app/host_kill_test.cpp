@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -243,10 +244,14 @@ TEST_F(HostKillTest, KilledAtSeededMomentsTheNextSessionFindsEveryStoredValueAnd
     const std::size_t lines = whole.lines.size() - startUp;
     sessionLines = session == 0 ? lines : std::min(sessionLines, lines);
   }
-  // What complete files look like. A temporary file is named after its address, and the
-  // in-process queue server's port changes from run to run, so files are matched by content:
-  // one cut short is a prefix of a complete one, never equal to it.
+  // What complete files look like: every file the in-process servers serve (the creatives
+  // and pages beside the cross-promotion catalogue) and whatever the reference sessions
+  // cached. A temporary file is named after its address, and the servers' port changes from
+  // run to run, so files are matched by content: one cut short is a prefix of a complete
+  // one, never equal to it.
   std::set<std::string> completeFiles;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(ARENA_CONTENT_DIR) / "CrossPromo" / "files"))
+    if (entry.is_regular_file()) completeFiles.insert(ReadFile(entry.path()));
   for (const auto& [path, content] : CacheFiles(reference / "persistent")) completeFiles.insert(content);
 
   std::mt19937 random(static_cast<std::uint32_t>(seed));
@@ -273,7 +278,12 @@ TEST_F(HostKillTest, KilledAtSeededMomentsTheNextSessionFindsEveryStoredValueAnd
     std::string problems;
     for (const auto& [path, content] : CacheFiles(data / "persistent")) {
       if (path.ends_with(".meta")) continue;  // written whole and renamed into place, or absent
-      if (!completeFiles.contains(content)) problems += path + " is partial; ";
+      if (!completeFiles.contains(content)) {
+        const bool cut = std::any_of(completeFiles.begin(), completeFiles.end(),
+                                     [&](const std::string& whole) { return whole.starts_with(content); });
+        problems += path + " (" + std::to_string(content.size()) + " bytes) " +
+                    (cut ? "is a complete file cut short; " : "is like no file the servers serve; ");
+      }
       ++cachedFiles;
     }
     // The next session: its start-up block is what the store kept.
