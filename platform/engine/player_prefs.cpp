@@ -40,7 +40,7 @@ std::shared_ptr<PreferenceStore> Current() {
 
 // Reports the change before and after `change` runs on the current store.
 template <class Change>
-void Write(std::string_view key, std::optional<std::string> text, Change change) {
+void ChangeReported(std::string_view key, std::optional<std::string> text, Change change) {
   PlayerPrefs::Writes.Raise(PreferenceWrite{key, text, false});
   if (change(*Current())) PlayerPrefs::Writes.Raise(PreferenceWrite{key, std::move(text), true});
 }
@@ -69,13 +69,13 @@ std::shared_ptr<PreferenceStore> PlayerPrefs::Store() {
 }
 
 void PlayerPrefs::SetInt(std::string_view key, int value) {
-  Write(key, std::to_string(value), [&](PreferenceStore& store) { return store.SetInt(key, value); });
+  ChangeReported(key, std::to_string(value), [&](PreferenceStore& store) { return store.SetInt(key, value); });
 }
 void PlayerPrefs::SetFloat(std::string_view key, float value) {
-  Write(key, base::ToText(value), [&](PreferenceStore& store) { return store.SetFloat(key, value); });
+  ChangeReported(key, base::ToText(value), [&](PreferenceStore& store) { return store.SetFloat(key, value); });
 }
 void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
-  Write(key, std::string(value), [&](PreferenceStore& store) { return store.SetString(key, value); });
+  ChangeReported(key, std::string(value), [&](PreferenceStore& store) { return store.SetString(key, value); });
 }
 
 int PlayerPrefs::GetInt(std::string_view key, int defaultValue) { return Current()->GetInt(key, defaultValue); }
@@ -88,10 +88,10 @@ std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaul
 
 bool PlayerPrefs::HasKey(std::string_view key) { return Current()->HasKey(key); }
 void PlayerPrefs::DeleteKey(std::string_view key) {
-  Write(key, std::nullopt, [&](PreferenceStore& store) { return store.DeleteKey(key); });
+  ChangeReported(key, std::nullopt, [&](PreferenceStore& store) { return store.DeleteKey(key); });
 }
 void PlayerPrefs::DeleteAll() {
-  Write({}, std::nullopt, [](PreferenceStore& store) { return store.DeleteAll(); });
+  ChangeReported({}, std::nullopt, [](PreferenceStore& store) { return store.DeleteAll(); });
 }
 
 }  // namespace engine

@@ -81,16 +81,18 @@ bool TavikWaterfallSource::UseIpadBanner() { return BannerController::GetSupport
 
 namespace {
 
-std::mutex g_timeLimitsLock;
-std::optional<TavikWaterfallSource::QueryTimeLimits> g_timeLimits;
+std::mutex g_queryTimeLimitsLock;
+std::optional<TavikWaterfallSource::QueryTimeLimits> g_queryTimeLimits;
 
 http::ClientOptions QueryClientOptions() {
-  const TavikWaterfallSource::QueryTimeLimits limits = [] {
-    std::lock_guard lock(g_timeLimitsLock);
-    return g_timeLimits.value_or(TavikWaterfallSource::DefaultQueryTimeLimits());
-  }();
-  return http::ClientOptions{.timeout = limits.total, .stallTimeout = limits.stall, .maxResponseBytes =
-                                                                                       TavikWaterfallSource::kMaxResponseBytes};
+  TavikWaterfallSource::QueryTimeLimits limits = TavikWaterfallSource::DefaultQueryTimeLimits();
+  {
+    std::lock_guard lock(g_queryTimeLimitsLock);
+    if (g_queryTimeLimits) limits = *g_queryTimeLimits;
+  }
+  return http::ClientOptions{.timeout = limits.total,
+                             .stallTimeout = limits.stall,
+                             .maxResponseBytes = TavikWaterfallSource::kMaxResponseBytes};
 }
 
 }  // namespace
@@ -101,8 +103,8 @@ TavikWaterfallSource::QueryTimeLimits TavikWaterfallSource::DefaultQueryTimeLimi
 }
 
 void TavikWaterfallSource::SetQueryTimeLimits(QueryTimeLimits limits) {
-  std::lock_guard lock(g_timeLimitsLock);
-  g_timeLimits = limits;
+  std::lock_guard lock(g_queryTimeLimitsLock);
+  g_queryTimeLimits = limits;
 }
 
 TavikWaterfallSource::TavikWaterfallSource() : client(QueryClientOptions()) {}
