@@ -9,8 +9,9 @@
 // must hold no partial file under a final name, and, after the last kill, a session must run
 // to its end.
 //
-// ARENA_KILLS sets the number of kills (default 5, which CI runs); ARENA_KILL_SEED the seed of
-// the list of moments. docs/reliability.md records the figure of the long run:
+// ARENA_KILLS sets the number of kills (default 5, which CI runs; 2 in the sanitizer builds,
+// where a session takes seconds); ARENA_KILL_SEED the seed of the list of moments.
+// docs/reliability.md records the figure of the long run:
 //
 //   ARENA_KILLS=100 build/default/tests/app_tests --gtest_filter='HostKillTest.*'
 #include <gtest/gtest.h>
@@ -42,6 +43,12 @@ const std::vector<std::string> kSession = {"--no-render", "--trace-preferences",
 const char* const kTaps =
     "tab Hair\ntap HairLong\nscreen\ngender Female\nwait 1\ngender Male\nslider Strong 60\n"
     "unlock HairMohawk\ntap HairMohawk\ntab Gloves\nscreen\nmessage Crowd Cheering\nwait 1\n";
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kDefaultKills = 2;
+#else
+constexpr int kDefaultKills = 5;
+#endif
 
 int EnvironmentNumber(const char* name, int fallback) {
   const char* text = std::getenv(name);
@@ -225,7 +232,7 @@ class HostKillTest : public ::testing::Test {
 };
 
 TEST_F(HostKillTest, KilledAtSeededMomentsTheNextSessionFindsEveryStoredValueAndNoPartialFile) {
-  const int kills = EnvironmentNumber("ARENA_KILLS", 5);
+  const int kills = EnvironmentNumber("ARENA_KILLS", kDefaultKills);
   const int seed = EnvironmentNumber("ARENA_KILL_SEED", 20261224);
 
   // Two sessions run to their end on a folder of their own, the first of an install and a
