@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "config_check.h"
 #include "device_plugins.h"
 #include "fighter_textures.h"
 #include "frame_shots.h"
@@ -67,6 +68,8 @@ struct HostOptions {
   std::string shots;      // where named shots and every N-th frame go; empty: DATA/shots
   long long every = 0;    // with shots: every N-th frame; 0: none
   std::string conversion = "organic";  // what the attribution SDK answers
+  bool checkConfig = false;  // check the framework configuration instead of running
+  std::string configFile;    // the document to check; empty: the content folder's
 };
 
 // The largest screen side the host draws: a frame of 8192 x 8192 is already 256 MiB.
@@ -197,6 +200,20 @@ void PrintSdk() {
   }
 }
 
+// Every module's types, once, before the first log line.
+void RegisterTypes() {
+  base::RegisterBaseTypes();
+  Pellago::FilteredLogger::RegisterLoggingTypes();
+  Pellago::RegisterCoreTypes();
+  Pellago::RegisterJsonTypes();
+  Pellago::Privacy::RegisterPrivacyTypes();
+  Pellago::Assets::RegisterAssetsTypes();
+  Pellago::Firebase::RegisterAdapterTypes();
+  Pellago::CrossPromo::RegisterCrossPromoTypes();
+  RegisterCustomizationTypes();
+  RegisterPresentationTypes();
+}
+
 int Run(const HostOptions& options) {
   // Everything the run needs from outside is checked before anything starts, so that a run
   // that cannot do what was asked says why and ends at once, with status 2.
@@ -270,16 +287,7 @@ int Run(const HostOptions& options) {
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
   // game scene, whose load starts the framework.
-  base::RegisterBaseTypes();
-  Pellago::FilteredLogger::RegisterLoggingTypes();
-  Pellago::RegisterCoreTypes();
-  Pellago::RegisterJsonTypes();
-  Pellago::Privacy::RegisterPrivacyTypes();
-  Pellago::Assets::RegisterAssetsTypes();
-  Pellago::Firebase::RegisterAdapterTypes();
-  Pellago::CrossPromo::RegisterCrossPromoTypes();
-  RegisterCustomizationTypes();
-  RegisterPresentationTypes();
+  RegisterTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
   // The game's start action starts the SDK once the framework is up; the host does it here.
@@ -393,7 +401,12 @@ int main(int argc, char** argv) {
                &options.every)
       .Text("conversion", "KIND",
             "what the attribution SDK answers for the install: organic (default), non-organic, failure or never",
-            &options.conversion);
+            &options.conversion)
+      .OptionalText("check-config", "FILE",
+                    "check the framework configuration (default: the content folder's Core/config.json) against "
+                    "the registered node types, print each finding with its line and column, and exit: 0 when it "
+                    "fits, 1 when there are findings",
+                    &options.checkConfig, &options.configFile);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);
@@ -404,6 +417,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    if (options.checkConfig) {
+      RegisterTypes();
+      const std::string file = !options.configFile.empty()
+                                   ? options.configFile
+                                   : (std::filesystem::path(options.content) / "Core" / "config.json").string();
+      return app::CheckConfig(file, std::cout, std::cerr);
+    }
     return Run(options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "arena: %s\n", error.what());

@@ -191,6 +191,44 @@ TEST_F(HostProgramTest, ShotsAskedForWithoutRenderingFailTheRun) {
   EXPECT_FALSE(fs::exists(folder / "data" / "shots" / "picture.png"));
 }
 
+TEST_F(HostProgramTest, TheConfigCheckPrintsEachFindingWithItsPlaceAndFailsOnAny) {
+  WriteFile(folder / "fits.json",
+            R"({"diagnostics": {"throwExceptions": "false"},
+                "consent": {"consentStatusDataTypeName": "Pellago.Privacy.PreferencesConsentStatusData"},
+                "CrossPromo": {"waterfallsSource": "Pellago.CrossPromo.EmptyWaterfallsSource"}})");
+  WriteFile(folder / "wrong.json", "{\n"
+            "  \"consent\": {\"consentStatusDataTypeName\": \"Pellago.Privacy.PreferencesConsentStatusData\",\n"
+            "              \"consentTypeViewConfigurations\": [{\"consentViewTypeName\": \"Pellago.Privacy.NoView\"}]},\n"
+            "  \"CrossPromo\": {\"waterfallsSource\": \"Pellago.Privacy.PreferencesConsentStatusData\",\n"
+            "                 \"maximumConcurrentDownloads\": \"three\"},\n"
+            "  \"servicesFacade\": {\"servicesConfig\": {\"assetsServiceType\": \"Pellago.Privacy.ConsentService\"},\n"
+            "                     \"initializeCoreAutomaticaly\": true}\n"
+            "}\n");
+  const std::string wrong = (folder / "wrong.json").string();
+  const Outcome fits = RunArena(folder, {"--check-config", (folder / "fits.json").string()});
+  EXPECT_EQ(fits.status, 0) << fits.out << fits.err;
+  EXPECT_NE(fits.out.find("fits.json: fits the"), std::string::npos) << fits.out;
+
+  const Outcome run = RunArena(folder, {"--check-config=" + wrong});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  for (const std::string& line : {
+           wrong + ":3:50: consent/consentTypeViewConfigurations[0]/consentViewTypeName: unknown type name "
+                   "'Pellago.Privacy.NoView'",
+           wrong + ":4:18: CrossPromo/waterfallsSource: 'Pellago.Privacy.PreferencesConsentStatusData' is not a "
+                   "Pellago.CrossPromo.IWaterfallsSource",
+           wrong + ":5:18: CrossPromo/maximumConcurrentDownloads: 'three' is not a whole number",
+           wrong + ":6:41: servicesFacade/servicesConfig/assetsServiceType: 'Pellago.Privacy.ConsentService' is not a "
+                   "Pellago.Assets.IAssetsService",
+           wrong + ":7:22: servicesFacade/initializeCoreAutomaticaly: unknown key 'initializeCoreAutomaticaly'",
+           wrong + ": 5 findings",
+       })
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+
+  const Outcome missing = RunArena(folder, {"--check-config", (folder / "none.json").string()});
+  EXPECT_EQ(missing.status, 2) << missing.out << missing.err;
+  EXPECT_NE(missing.err.find("cannot read the configuration document"), std::string::npos) << missing.err;
+}
+
 TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
   TempFolder folder;
   WriteFile(folder / "ok.taps", "tab Hair\n");
