@@ -229,6 +229,40 @@ TEST_F(HostProgramTest, TheConfigCheckPrintsEachFindingWithItsPlaceAndFailsOnAny
   EXPECT_NE(missing.err.find("cannot read the configuration document"), std::string::npos) << missing.err;
 }
 
+// Adverts asked for after the frames: each request's source and what the game heard, the
+// SDK's answers as chosen on the command line.
+TEST_F(HostProgramTest, AdRequestsAreServedAndTheirOutcomesPrinted) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"--ads", "interstitial:menu, rewarded:shop, banner:25"},
+       0,
+       {"ads: interstitial 'menu': InterstitialDisplay, InterstitialClose (mediation shows: 1",
+        "ads: rewarded 'shop': VideoDisplay, VideoSuccess (mediation shows: 1",
+        "ads: banner for 25 s: BannerDisplay (mediation shows: 1"}},
+      {{"--ads", "rewarded:shop", "--mediation-reward", "0", "--reward-after-hidden"},
+       0,
+       {"ads: rewarded 'shop': VideoDisplay, VideoCancel (mediation shows: 1"}},
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0"},
+       0,
+       {"ads: rewarded 'shop': VideoFail (mediation shows: 0", "ads: interstitial 'menu': InterstitialFail (mediation shows: 0"}},
+      {{"--ads", "popup:now"}, 2, {"arena: --ads: 'popup:now' is not interstitial:PLACEMENT"}},
+      {{"--ads", "banner:-3"}, 2, {"arena: --ads: 'banner:-3': a banner runs for 0 to 3600 seconds"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--frames", "300", "--no-render"});
+    const Outcome outcome = RunArena(folder, WithData(args));
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    for (const std::string& line : c.lines)
+      EXPECT_NE((outcome.out + outcome.err).find(line), std::string::npos) << line << "\n" << outcome.out << outcome.err;
+  }
+}
+
 TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
   TempFolder folder;
   WriteFile(folder / "ok.taps", "tab Hair\n");

@@ -629,12 +629,14 @@ TEST_F(VelkorTest, ACancelIsRaisedBeforeItsFillIsTrackedAndAFailureIsReportedWhe
     const Strings names = plugins.analytics->EventNames();
     return std::count(names.begin(), names.end(), "ad_fill");
   };
+  // The provider's first rewarded load may have been tracked as a fill already.
+  const std::ptrdiff_t before = fills();
   std::ptrdiff_t fillsWhenRaised = -1;
   const base::Subscription id = Velkor::VideoCancelEvent.Subscribe([&] { fillsWhenRaised = fills(); });
   Velkor::Instance()->Rewarded()->VideoCanceledEvent();
   Velkor::VideoCancelEvent.Unsubscribe(id);
-  EXPECT_EQ(fillsWhenRaised, 0);
-  EXPECT_EQ(fills(), 1);
+  EXPECT_EQ(fillsWhenRaised, before);
+  EXPECT_EQ(fills(), before + 1);
 
   Raises failed(Velkor::VideoFailEvent);
   Velkor::Instance()->Rewarded()->VideoFailEvent("shop");
