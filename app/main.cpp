@@ -4,6 +4,8 @@
 // Frames run as fast as the machine allows: game time advances by exactly 1/60 s a frame,
 // so two runs with the same options do the same thing.
 #include <charconv>
+#include <cmath>
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -15,6 +17,10 @@
 #include <string>
 
 #include "config_check.h"
+#include "session.h"
+#include "session_console.h"
+#include "session_report.h"
+#include "session_timeline.h"
 #include "ad_driver.h"
 #include "device_plugins.h"
 #include "fighter_textures.h"
@@ -22,6 +28,7 @@
 #include "options.h"
 #include "tap_driver.h"
 #include "base/event.h"
+#include "base/text.h"
 #include "base/register_types.h"
 #include "framework/adapters/register_types.h"
 #include "framework/assets/register_types.h"
@@ -30,6 +37,7 @@
 #include "framework/core/services/core.h"
 #include "framework/core/services/core_initializer.h"
 #include "framework/privacy/consent_service.h"
+#include "framework/logging/logger_configurator_config_node.h"
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 #include "framework/core/vessen_application.h"
@@ -57,7 +65,7 @@ constexpr double kFrameStep = 1.0 / 60.0;
 struct HostOptions {
   std::string content = ARENA_CONTENT_DIR;
   std::string data = "arena-data";
-  long long frames = 180;  // three seconds of game time
+  long long frames = -1;  // frames to run instead of a session; -1: play a session
   bool quiet = false;
   std::string out;  // where to write the fighter's composed textures; empty: nowhere
   std::string remoteConfig;  // JSON key/value pairs the remote-configuration wrapper serves; empty: none
@@ -69,6 +77,13 @@ struct HostOptions {
   std::string shots;      // where named shots and every N-th frame go; empty: DATA/shots
   long long every = 0;    // with shots: every N-th frame; 0: none
   std::string conversion = "organic";  // what the attribution SDK answers
+  // The session (when no --frames are given).
+  long long seed = 1;
+  double minutes = 10;
+  std::string consent = "granted";
+  double fill = -1;      // the mediation SDK's fill rate; -1: the session's 0.85, else the SDK's default
+  std::string report;    // where to write the session's HTML report; empty: nowhere
+  bool verbose = false;  // a session also echoes the engine log on standard error
   bool checkConfig = false;  // check the framework configuration instead of running
   std::string configFile;    // the document to check; empty: the content folder's
   std::string ads;                     // ad requests to make after the frames
@@ -256,11 +271,29 @@ int Run(const HostOptions& options) {
     std::fprintf(stderr, "arena: cannot write shots to '%s': %s\n", options.shots.c_str(), error.c_str());
     return 2;
   }
+  const bool session = options.frames < 0;
+  if (!options.report.empty()) {
+    const std::filesystem::path parent = std::filesystem::absolute(options.report).parent_path();
+    if (!session) {
+      std::fprintf(stderr, "arena: --report describes a session; it cannot go with --frames\n");
+      return 2;
+    }
+    if (std::filesystem::is_directory(options.report) || !CanWriteFolder(parent, error)) {
+      std::fprintf(stderr, "arena: cannot write the report to '%s': %s\n", options.report.c_str(),
+                   std::filesystem::is_directory(options.report) ? "it is a folder" : error.c_str());
+      return 2;
+    }
+  }
   app::TapPlan taps;
   const bool tapping = !options.taps.empty() || options.demoTaps;
   if (tapping && !app::LoadTaps(options.taps, taps, std::cerr)) return 2;
 
-  engine::Debug::SetStandardErrorEnabled(!options.quiet);
+  // A session prints its steps; the raw engine log goes to standard error only when asked for.
+  // Its info lines (the mechanisms' "why no ad" lines among them) pass the logger's filter as
+  // in a development build.
+  engine::Debug::SetStandardErrorEnabled(!options.quiet && (!session || options.verbose));
+  if (session)
+    Pellago::FilteredLoggerConfigurator::SetCurrentBuildKind(Pellago::FilteredLoggerConfigurator::BuildKind::Development);
   LogTally tally;
   engine::Engine engine(engine::EngineSettings{.contentFolder = options.content,
                                                .persistentFolder = (data / "persistent").string(),
@@ -287,7 +320,11 @@ int Run(const HostOptions& options) {
     std::fprintf(stderr, "arena: --conversion: %s\n", error.c_str());
     return 2;
   }
-  device.SetMediation(options.mediation);
+  app::DevicePlugins::Mediation mediation = options.mediation;
+  if (options.fill >= 0 || session) mediation.fillPercent = std::llround((options.fill >= 0 ? options.fill : 0.85) * 100);
+  if (session) mediation.seed = options.seed;
+  device.SetMediation(mediation);
+  app::AnswerConsentAs(device, options.consent);
   std::vector<app::AdRequest> adRequests;
   if (std::string error; !app::ParseAdRequests(options.ads, adRequests, error)) {
     std::fprintf(stderr, "arena: --ads: %s\n", error.c_str());
@@ -322,10 +359,31 @@ int Run(const HostOptions& options) {
                  options.content.c_str());
     return 2;
   }
+  // The session's steps go to standard output as they happen, the download progress line in
+  // place when that is a terminal.
+  app::SessionConsole console(stdout, ::isatty(STDOUT_FILENO) == 1);
+  app::SessionTimeline timeline;
+  std::optional<app::Session> play;
+  if (session) {
+    play.emplace(engine, device,
+                 app::SessionOptions{.seed = options.seed, .minutes = options.minutes, .consent = options.consent,
+                                     .fill = mediation.fillPercent / 100.0, .persistent = data / "persistent"},
+                 timeline, console);
+    std::printf("session: seed %lld, %s minutes of game time, consent %s, mediation fill %lld%%\n", options.seed,
+                base::ToText(options.minutes).c_str(), options.consent.c_str(), mediation.fillPercent);
+    std::fflush(stdout);
+    play->BeforeStart();
+  }
   engine::SceneManager::LoadScene(*game);
 
   if (options.every > 0) shots.EveryNthFrame(engine, options.every);
-  for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
+  int sessionStatus = 0;
+  if (play) {
+    sessionStatus = play->Play(kFrameStep);
+    console.EndProgress();
+  } else {
+    for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
+  }
 
   int status = shots.failures() > 0 ? 1 : 0;
   // Ad requests come after the frames, once the SDK has started its provider.
@@ -362,6 +420,22 @@ int Run(const HostOptions& options) {
     }
   }
 
+  if (play) {
+    std::printf("\n");
+    for (const std::string& line : play->SummaryLines()) std::printf("%s\n", line.c_str());
+    if (!options.report.empty()) {
+      app::SessionReportData report = play->ReportData();
+      std::string textureError;
+      for (auto& [name, png] : app::EncodeFighterTextures(textureError))
+        report.textures.push_back({name, std::string(png.begin(), png.end())});
+      if (app::WriteSessionReport(options.report, report, error)) {
+        std::printf("report: %s\n", options.report.c_str());
+      } else {
+        std::fprintf(stderr, "arena: --report: %s\n", error.c_str());
+        status = 1;
+      }
+    }
+  }
   PrintFramework();
   PrintSdk();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
@@ -385,6 +459,7 @@ int Run(const HostOptions& options) {
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
   Pellago::Core::InitializationSucceeded.Unsubscribe(sdkStartup);
   if (status == 0) status = adStatus;
+  if (status == 0) status = sessionStatus;
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
@@ -395,7 +470,21 @@ int main(int argc, char** argv) {
   app::OptionParser parser("arena", "Boots the engine on the content folder, runs the game and prints a summary.");
   parser.Text("content", "DIR", "the content folder (default: the source tree's content/)", &options.content)
       .Text("data", "DIR", "where the application keeps its data (default: ./arena-data)", &options.data)
-      .Integer("frames", "N", "frames to run at 60 per second (default: 180)", 0, 10'000'000, &options.frames)
+      .Integer("frames", "N",
+               "run N frames at 60 per second and print a summary, instead of playing a session (the main job)", 0,
+               10'000'000, &options.frames)
+      .Integer("seed", "N", "the session's random seed: fights, outcomes and the mediation SDK's answers (default: 1)",
+               0, 2'147'483'647, &options.seed)
+      .Number("minutes", "M", "the session's length in minutes of game time (default: 10)", 0.05, 600, &options.minutes)
+      .Choice("consent", "ANSWER",
+              "how the player answers the consent popup: granted (default), denied (accepts the privacy policy, "
+              "refuses tracking) or ask-later (leaves it open)",
+              {"granted", "denied", "ask-later"}, &options.consent)
+      .Number("fill", "RATE", "the chance from 0 to 1 that a mediation load fills (default in a session: 0.85)", 0, 1,
+              &options.fill)
+      .Text("report", "FILE", "after the session, write its report there as one self-contained HTML page",
+            &options.report)
+      .Flag("verbose", "in a session, also echo the engine log on standard error", &options.verbose)
       .Flag("quiet", "keep the engine log off standard error", &options.quiet)
       .Text("out", "DIR", "after the run, write the fighter's composed textures there as skin.png and clothing.png",
             &options.out)
