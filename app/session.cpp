@@ -280,14 +280,17 @@ void Session::Request(const std::string& format, const std::string& placement, d
   } else if (facade != nullptr && facade->Rewarded() != nullptr) {
     facade->Rewarded()->ShowRewarded(placement);
   }
+  // A mechanism that shows nothing says why in its own line: then there is nothing to wait for.
+  const auto explained = [&] {
+    return std::any_of(timeline_.Steps().begin() + static_cast<std::ptrdiff_t>(stepsBefore), timeline_.Steps().end(),
+                       [](const SessionStep& step) { return !step.rule.empty(); });
+  };
   const double until = engine::Time::timeAsDouble() + kOutcomeLimitSeconds;
-  while (!observers_->ended && engine::Time::timeAsDouble() < until) Frame(frameSeconds);
+  while (!observers_->ended && !(explained() && !observers_->displayed) && engine::Time::timeAsDouble() < until)
+    Frame(frameSeconds);
   if (observers_->displayed) return;
   ++tally_.nothingShown;
-  // The mechanism said why in its own line; a request that no mechanism took says it here.
-  const bool explained = std::any_of(timeline_.Steps().begin() + static_cast<std::ptrdiff_t>(stepsBefore),
-                                     timeline_.Steps().end(), [](const SessionStep& step) { return !step.rule.empty(); });
-  if (!explained)
+  if (!explained())
     timeline_.Add(lanes::Ads, observers_->current + ": nothing shown",
                   facade == nullptr ? "the SDK has not started" : "the mediation provider has not started");
 }
@@ -332,7 +335,7 @@ int Session::Play(double frameSeconds) {
   }
   Observe();
   tally_.revenueAfter = LifetimeRevenue();
-  return Velkor::Existing() != nullptr && Velkor::Existing()->Progress().mediationStarted ? 0 : 1;
+  return 0;
 }
 
 std::vector<std::string> Session::SummaryLines() const {

@@ -69,8 +69,8 @@ class Session {
 
   // Before the first scene loads: remembers what the data folder held (cold or warm start).
   void BeforeStart();
-  // Plays the session's game time, a frame of `frameSeconds` at a time. Returns 0, or 1 when
-  // the SDK never came up (the session still ran its fights).
+  // Plays the session's game time, a frame of `frameSeconds` at a time. Returns 0: a start-up
+  // that the consent holds back is part of the session, and failures show as steps.
   int Play(double frameSeconds);
 
   const SessionTally& Tally() const { return tally_; }

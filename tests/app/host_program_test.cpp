@@ -141,6 +141,11 @@ TEST_F(HostProgramTest, WhatTheRunCannotDoIsRefusedBeforeItStartsWithTheReason) 
       {{"--no-render", "--shot", (folder / "x.png").string()}, "--no-render draws nothing"},
       {{"--screen", "1280by720"}, "--screen expects WIDTHxHEIGHT"},
       {{"--screen", "0x720"}, "--screen expects WIDTHxHEIGHT"},
+      {{"--consent", "maybe"}, "option '--consent' expects granted, denied or ask-later, not 'maybe'"},
+      {{"--minutes", "0"}, "option '--minutes' must lie between 0.05 and 600"},
+      {{"--fill", "1.5"}, "option '--fill' must lie between 0 and 1"},
+      {{"--report", (folder / "empty").string()}, "cannot write the report to"},
+      {{"--frames", "10", "--report", (folder / "r.html").string()}, "--report describes a session"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -261,6 +266,69 @@ TEST_F(HostProgramTest, AdRequestsAreServedAndTheirOutcomesPrinted) {
     for (const std::string& line : c.lines)
       EXPECT_NE((outcome.out + outcome.err).find(line), std::string::npos) << line << "\n" << outcome.out << outcome.err;
   }
+}
+
+// The step lines' game times, in the order printed.
+std::vector<double> StepTimes(const std::string& out) {
+  std::vector<double> times;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    double t = 0;
+    char unit = 0;
+    if (line.size() > 13 && line.compare(9, 3, " s ") == 0 && std::sscanf(line.c_str(), "%lf %c", &t, &unit) == 2)
+      times.push_back(t);
+  }
+  return times;
+}
+
+TEST_F(HostProgramTest, ASessionPlaysItsStepsInGameTimeOrderAndAWarmStartAsksNoConsent) {
+  const fs::path report = folder / "report.html";
+  const std::vector<std::string> args = WithData({"--no-render", "--minutes", "8", "--seed", "1", "--report", report.string()});
+  const Outcome cold = RunArena(folder, args);
+  ASSERT_EQ(cold.status, 0) << cold.out << cold.err;
+  for (const char* line : {"game             cold start", "privacy          the consent popup asks the player",
+                           "framework        started ", "mediation        mediation started",
+                           "ads              interstitial 'fight_end': shown by mediation",
+                           "ads              rewarded 'level_prize': watched to the end: reward granted",
+                           "game             level prize claimed", "game             the player leaves the game (paused)",
+                           "game             the player is back (resumed)", "session: cold start, consent asked",
+                           "rewarded outcomes: 1 success", "report: "})
+    EXPECT_NE(cold.out.find(line), std::string::npos) << line << "\n" << cold.out;
+  const std::vector<double> times = StepTimes(cold.out);
+  ASSERT_GT(times.size(), 20u) << cold.out;
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << cold.out;
+  EXPECT_LE(times.back(), 480.0);
+  EXPECT_NE(cold.out.find("preferences written: "), std::string::npos);
+  for (const char* key : {"consent_status_PrivacyPolicy", "consent_status_Analytics", "Velkor_LIFETIME_REVENUE"})
+    EXPECT_NE(cold.out.find(key), std::string::npos) << key;
+  const std::string page = ReadFile(report);
+  for (const char* section : {"id=\"summary\"", "id=\"timeline\"", "<svg", "id=\"textures\"", "data:image/png;base64,",
+                              "id=\"cache\"", "id=\"preferences\""})
+    EXPECT_NE(page.find(section), std::string::npos) << section;
+
+  const Outcome warm = RunArena(folder, args);
+  ASSERT_EQ(warm.status, 0) << warm.out << warm.err;
+  EXPECT_NE(warm.out.find("game             warm start"), std::string::npos) << warm.out;
+  EXPECT_EQ(warm.out.find("the consent popup asks"), std::string::npos) << warm.out;
+  EXPECT_NE(warm.out.find("session: warm start, consent not asked"), std::string::npos) << warm.out;
+  EXPECT_NE(warm.out.find("sdk              Velkor started: later session"), std::string::npos) << warm.out;
+  // The lifetime revenue goes on from where the first session left it.
+  auto lifetime = [](const std::string& out) {
+    const std::size_t at = out.find(" lifetime");
+    const std::size_t from = out.rfind(", ", at);
+    return std::stod(out.substr(from + 2, at - from - 2));
+  };
+  EXPECT_GT(lifetime(warm.out), lifetime(cold.out));
+}
+
+TEST_F(HostProgramTest, ConsentLeftForLaterHoldsTheAdvertsAndEachRequestSaysWhy) {
+  const Outcome run = RunArena(folder, WithData({"--no-render", "--minutes", "3", "--consent", "ask-later"}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("provider gate held: the analytics consent is not answered"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("interstitial 'fight_end': nothing shown\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("why: provider missing"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("shown by"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("the player accepts the privacy policy"), std::string::npos) << run.out;
 }
 
 TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
