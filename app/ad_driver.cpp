@@ -10,7 +10,6 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/time.h"
 #include "platform/vendor/mediation_sdk.h"
-#include "sdk/mediation/banner_mechanism.h"
 #include "sdk/mediation/interstitial_mechanism.h"
 #include "sdk/mediation/rewarded_mechanism.h"
 #include "sdk/velkor.h"
@@ -112,15 +111,15 @@ int RunAdRequests(engine::Engine& engine, const std::vector<AdRequest>& requests
     switch (request.kind) {
       case AdRequest::Kind::Interstitial:
         what = "interstitial '" + request.placement + "'";
-        facade->Interstitials()->ShowInterstitial(request.placement);
+        Velkor::ShowInterstitial(request.placement);
         break;
       case AdRequest::Kind::Rewarded:
         what = "rewarded '" + request.placement + "'";
-        facade->Rewarded()->ShowRewarded(request.placement);
+        Velkor::ShowRewarded(request.placement);
         break;
       case AdRequest::Kind::Banner:
         what = "banner for " + base::ToText(request.seconds) + " s";
-        if (BannerMechanism* banner = BannerMechanism::Instance()) banner->ShowBanner();
+        Velkor::ShowBanner();
         break;
     }
     const double limit = request.kind == AdRequest::Kind::Banner ? request.seconds : kOutcomeLimitSeconds;
@@ -130,7 +129,7 @@ int RunAdRequests(engine::Engine& engine, const std::vector<AdRequest>& requests
       engine.Tick(frameSeconds);
     }
     if (request.kind == AdRequest::Kind::Banner)
-      if (BannerMechanism* banner = BannerMechanism::Instance()) banner->HideBanner(true);
+      Velkor::HideBanner();
 
     const std::vector<std::string> after = vendor::MediationSdk::Current()->CallNames();
     const std::vector<std::string> calls(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end());

@@ -1,5 +1,6 @@
-// The host program's ad driver: asks the SDK's mechanisms for adverts as the game's graphs
-// would, runs frames until each request has its outcome, and prints what the game heard.
+// The host program's ad driver: asks the SDK's ad API for adverts as the game's graphs would
+// (Velkor::ShowInterstitial, ShowRewarded, ShowBanner and HideBanner, with the facade's rules),
+// runs frames until each request has its outcome, and prints what the game heard.
 //
 //   interstitial:menu, rewarded:shop, banner:45
 //

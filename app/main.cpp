@@ -3,6 +3,8 @@
 //
 // Frames run as fast as the machine allows: game time advances by exactly 1/60 s a frame,
 // so two runs with the same options do the same thing.
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <unistd.h>
@@ -54,8 +56,11 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
+#include "platform/http/url.h"
+#include "sdk/analytics_tracker.h"
 #include "sdk/apps_flyer_provider.h"
 #include "sdk/velkor.h"
+#include "sdk/tester_gui.h"
 #include "sdk/velkor_core_modules.h"
 
 namespace {
@@ -88,7 +93,15 @@ struct HostOptions {
   std::string configFile;    // the document to check; empty: the content folder's
   std::string ads;                     // ad requests to make after the frames
   app::DevicePlugins::Mediation mediation;  // how the mediation SDK answers
+  std::string probe;    // the connectivity probe's address; empty: the tracker's default
+  std::string country;  // the device's country as three letters; empty: it knows none
 };
+
+// A country the device utility can report: three letters.
+bool IsCountryCode(const std::string& text) {
+  return text.size() == 3 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+}
 
 // The largest screen side the host draws: a frame of 8192 x 8192 is already 256 MiB.
 constexpr int kMaxScreenSide = 8192;
@@ -216,6 +229,15 @@ void PrintSdk() {
     }
     std::printf("sdk attribution: conversion data %s\n", outcome.c_str());
   }
+  std::string region;
+  try {
+    region = Velkor::GetDeviceRegion();
+  } catch (const std::exception& error) {
+    region = std::string("unknown (") + error.what() + ")";
+  }
+  const TesterGUI* overlay = TesterGUI::Instance.Get();
+  std::printf("sdk device: region %s, tester overlay %s\n", region.c_str(),
+              overlay == nullptr ? "off" : overlay->Hidden ? "hidden" : "shown");
 }
 
 // Every module's types, once, before the first log line.
@@ -284,6 +306,16 @@ int Run(const HostOptions& options) {
       return 2;
     }
   }
+  if (!options.probe.empty() && !http::Url::Parse(options.probe)) {
+    std::fprintf(stderr, "arena: --probe expects an http or https address, not '%s'\n",
+                 TapScript::Printable(options.probe, 200).c_str());
+    return 2;
+  }
+  if (!options.country.empty() && !IsCountryCode(options.country)) {
+    std::fprintf(stderr, "arena: --country expects a three-letter country code (DEU, FRA, ...), not '%s'\n",
+                 TapScript::Printable(options.country, 200).c_str());
+    return 2;
+  }
   app::TapPlan taps;
   const bool tapping = !options.taps.empty() || options.demoTaps;
   if (tapping && !app::LoadTaps(options.taps, taps, std::cerr)) return 2;
@@ -329,6 +361,12 @@ int Run(const HostOptions& options) {
   if (std::string error; !app::ParseAdRequests(options.ads, adRequests, error)) {
     std::fprintf(stderr, "arena: --ads: %s\n", error.c_str());
     return 2;
+  }
+  if (!options.country.empty()) device.plugins().deviceUtility->SetCountry(options.country);
+  if (!options.probe.empty()) {
+    ConnectivityProbeSettings probe = AnalyticsTracker::ProbeSettings();
+    probe.address = options.probe;
+    AnalyticsTracker::SetProbeSettings(probe);
   }
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
@@ -521,6 +559,12 @@ int main(int argc, char** argv) {
                &options.mediation.rewardPercent)
       .Flag("reward-after-hidden", "the mediation SDK reports the reward after the video closes",
             &options.mediation.rewardAfterHidden)
+      .Text("probe", "URL",
+            "the page the analytics tracker asks before it reports a failed advert (default: https://example.com/); "
+            "a local server works too",
+            &options.probe)
+      .Text("country", "CODE", "the device's country as three letters, as its native utility reports it (default: none)",
+            &options.country)
       .OptionalText("check-config", "FILE",
                     "check the framework configuration (default: the content folder's Core/config.json) against "
                     "the registered node types, print each finding with its line and column, and exit: 0 when it "

@@ -106,16 +106,10 @@ class VelkorAdsFacade final : public IAdsFacade {
   std::string GetParameter(const std::string& key) override { return Velkor::GetParameter(key); }
   std::string GetLocalParameter(const std::string& key) override { return Velkor::GetLocalParameter(key); }
   bool InitializationComplete() override { return Velkor::InitializationComplete(); }
-  // The ad API's banner rules (no-ads, the consent warning) sit in front of these calls once
-  // it exists; the mechanism's own rules hold either way.
-  void ShowBanner() override {
-    if (BannerMechanism* banner = Velkor::Existing() != nullptr ? BannerMechanism::Instance() : nullptr)
-      banner->ShowBanner();
-  }
-  void HideBanner() override {
-    if (BannerMechanism* banner = Velkor::Existing() != nullptr ? BannerMechanism::Instance() : nullptr)
-      banner->HideBanner(true);
-  }
+  // The ad API's calls, with its rules (no-ads, the consent warning) in front of the
+  // mechanism's own.
+  void ShowBanner() override { Velkor::ShowBanner(); }
+  void HideBanner() override { Velkor::HideBanner(); }
   base::Event<>& InterstitialCloseEvent() override { return Velkor::InterstitialCloseEvent; }
   base::Event<>& InterstitialFailEvent() override { return Velkor::InterstitialFailEvent; }
   base::Event<>& VideoCancelEvent() override { return Velkor::VideoCancelEvent; }
@@ -268,6 +262,9 @@ void Velkor::InitTesterGUI() {
   testerGuiWait_.push_back({[weak, failed] {
     if (auto r = weak.lock()) r->RemoteConfigLoadingFailed.Unsubscribe(failed);
   }});
+  // The fetch asked for when the framework came up may have been answered before this
+  // subscription existed (a plugin answers as fast as it likes); that load counts too.
+  if (remote->IsRemoteConfigLoaded()) TesterGUIFetched(true);
 }
 
 void Velkor::TesterGUIFetched(bool succeeded) {

@@ -216,6 +216,8 @@ void MediationSdk::HideBanner(const std::string& adUnitId) {
   if (it != sdk->ads_.end()) it->second.bannerVisible = false;
 }
 
+void MediationSdk::ShowMediationDebugger() { Current()->Record("ShowMediationDebugger", {}); }
+
 void MediationSdk::Load(MediationAdFormat format, const std::string& adUnitId) {
   Timed step;
   {

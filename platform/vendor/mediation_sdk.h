@@ -99,6 +99,9 @@ class MediationSdk {
   static void CreateBanner(const std::string& adUnitId, BannerPosition position);
   static void ShowBanner(const std::string& adUnitId);
   static void HideBanner(const std::string& adUnitId);
+  // Opens the SDK's debugging view, which lists its networks and ad units over the game; here
+  // the call is recorded and nothing is shown.
+  static void ShowMediationDebugger();
 
   // Scripting.
   static std::shared_ptr<MediationSdk> Install();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "framework/adapters/firebase_services.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/transform.h"
 #include "sdk/mediation/app_lovin_provider.h"
@@ -15,6 +16,7 @@
 #include "sdk/mediation/conversion_value_reporter.h"
 #include "sdk/mediation/interstitial_mechanism.h"
 #include "sdk/mediation/rewarded_mechanism.h"
+#include "sdk/tester_gui.h"
 #include "sdk/velkor_core_modules.h"
 #include "sdk/whitelist_mechanism.h"
 #include "sdk_fixture.h"
@@ -568,6 +570,19 @@ TEST_F(VelkorTest, TheTesterOverlayComesOnlyWithTheExactRemoteFlag) {
     EXPECT_EQ(Child("TesterGUI") != nullptr, shown);
     NewInstall();
   }
+}
+
+TEST_F(VelkorTest, AFetchAnsweredBeforeTheOverlayWaitsStillBringsIt) {
+  plugins.remoteConfig->SetValues({{"TESTER_GUI_ON", "TRUE"}});
+  GrantStoredConsent();  // the fetch is answered at once, during the facade's start-up
+  StartAll();
+  Tick();
+  EXPECT_NE(Child("TesterGUI"), nullptr);
+  EXPECT_EQ(engine::Object::FindObjectsOfType<TesterGUI>().size(), 1u);
+  plugins.remoteConfig->SetValues({{"TESTER_GUI_ON", "TRUE"}, {"other", "1"}});
+  Pellago::Core::GetService<Pellago::Firebase::IFirebaseRemoteConfigService>()->FetchRemoteConfig();
+  Tick();
+  EXPECT_EQ(engine::Object::FindObjectsOfType<TesterGUI>(true).size(), 1u) << "a later load makes no second overlay";
 }
 
 TEST_F(VelkorTest, MechanismEventsReachTheFacadeEventsAndTheTracker) {
