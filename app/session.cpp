@@ -275,10 +275,13 @@ void Session::Request(const std::string& format, const std::string& placement, d
   observers_->displayed = false;
   observers_->ended = false;
   const std::size_t stepsBefore = timeline_.Steps().size();
-  if (format == "interstitial") {
-    if (facade != nullptr && facade->Interstitials() != nullptr) facade->Interstitials()->ShowInterstitial(placement);
-  } else if (facade != nullptr && facade->Rewarded() != nullptr) {
-    facade->Rewarded()->ShowRewarded(placement);
+  // Through the facade's ad API, as the game's show actions ask: it applies the no-ads rule,
+  // tells the banner that a full-screen advert is coming and forwards to the mechanism.
+  if (facade != nullptr) {
+    if (format == "interstitial")
+      Velkor::ShowInterstitial(placement);
+    else
+      Velkor::ShowRewarded(placement);
   }
   // A mechanism that shows nothing says why in its own line: then there is nothing to wait for.
   const auto explained = [&] {
@@ -307,7 +310,7 @@ int Session::Play(double frameSeconds) {
         Velkor::Existing()->Progress().mediationStarted) {
       bannerAsked = true;
       timeline_.Add(lanes::Game, "menu: the banner is asked for");
-      BannerMechanism::Instance()->ShowBanner();
+      Velkor::ShowBanner();
     }
     const double fight = engine::Random::Range(kShortestFight, kLongestFight);
     ++tally_.fights;
