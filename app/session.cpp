@@ -2,6 +2,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <system_error>
@@ -148,6 +149,7 @@ struct Session::Observers {
   }
   ~Observers() {
     for (auto& remove : removers) remove();
+    if (consentService != nullptr) consentService->ConsentStatusChanged.Unsubscribe(consentSubscription);
   }
 
   void Add(base::Event<>& event, std::function<void()> handler) {
@@ -170,27 +172,21 @@ struct Session::Observers {
     ended = true;
   }
 
-  // Polled every frame: what has no event of its own, or raises it on another thread.
+  // Called every frame: what has no event of its own, or raises it on another thread. Each
+  // check stops once what it watches has settled, so a long session pays nothing for them.
   void Poll() {
-    if (auto consent = Pellago::Core::GetService<Pellago::Privacy::IConsentService>()) {
-      const std::pair<ConsentType, const char*> types[] = {{ConsentType::PrivacyPolicy, "privacy policy"},
-                                                           {ConsentType::Analytics, "analytics"},
-                                                           {ConsentType::AdvertisingIdentifier, "advertising identifier"}};
-      for (const auto& [type, name] : types) {
-        const ConsentStatus status = consent->GetConsentStatus(type);
-        ConsentStatus& known = consentKnown[static_cast<int>(type)];
-        if (status != known) {
-          s.timeline_.Add(lanes::Privacy, std::string("consent for ") + name + ": " + StatusName(status));
-          known = status;
-        }
+    PollConsent();
+    if (popup != nullptr && (popupOpen || !popupSettled)) {
+      const bool open = popup->IsOpen();
+      if (open && !popupOpen) {
+        s.tally_.consentAsked = true;
+        s.timeline_.Add(lanes::Privacy, "the consent popup asks the player");
       }
+      if (popupOpen && !open) s.timeline_.Add(lanes::Privacy, "the player accepts the privacy policy");
+      popupOpen = open;
+      popupSettled = consentKnown[static_cast<int>(ConsentType::PrivacyPolicy)] != ConsentStatus::Unknown;
     }
-    if (!popupOpen && popup != nullptr && popup->IsOpen()) s.timeline_.Add(lanes::Privacy, "the consent popup asks the player");
-    if (popup != nullptr) {
-      if (popup->IsOpen()) s.tally_.consentAsked = true;
-      if (popupOpen && !popup->IsOpen()) s.timeline_.Add(lanes::Privacy, "the player accepts the privacy policy");
-      popupOpen = popup->IsOpen();
-    }
+    if (gateSettled) return;
     const Velkor* facade = Velkor::Existing();
     if (facade == nullptr) return;
     if (!facadeSeen) {
@@ -211,6 +207,31 @@ struct Session::Observers {
       s.timeline_.Add(lanes::Sdk, "provider gate held: " + gate.heldBy);
       heldBy = gate.heldBy;
     }
+    gateSettled = gate.mediationStarted && gate.socialSdkInitialized;
+  }
+
+  // The consent statuses when the service is first seen and after each change it reports (on
+  // any thread: the handler only raises a flag).
+  void PollConsent() {
+    if (consentService == nullptr) {
+      consentService = Pellago::Core::GetService<Pellago::Privacy::IConsentService>();
+      if (consentService == nullptr) return;
+      consentSubscription = consentService->ConsentStatusChanged.Subscribe(
+          [flag = consentChanged](ConsentType, ConsentStatus) { flag->store(true); });
+      consentChanged->store(true);
+    }
+    if (!consentChanged->exchange(false)) return;
+    const std::pair<ConsentType, const char*> types[] = {{ConsentType::PrivacyPolicy, "privacy policy"},
+                                                         {ConsentType::Analytics, "analytics"},
+                                                         {ConsentType::AdvertisingIdentifier, "advertising identifier"}};
+    for (const auto& [type, name] : types) {
+      const ConsentStatus status = consentService->GetConsentStatus(type);
+      ConsentStatus& known = consentKnown[static_cast<int>(type)];
+      if (status != known) {
+        s.timeline_.Add(lanes::Privacy, std::string("consent for ") + name + ": " + StatusName(status));
+        known = status;
+      }
+    }
   }
 
   Session& s;
@@ -220,9 +241,14 @@ struct Session::Observers {
   bool displayed = false;
   bool ended = false;
   std::map<int, ConsentStatus> consentKnown;
+  std::shared_ptr<Pellago::Privacy::IConsentService> consentService;
+  base::Subscription consentSubscription{};
+  std::shared_ptr<std::atomic<bool>> consentChanged = std::make_shared<std::atomic<bool>>(false);
   android::plugins::PrivacyPopupPlugin* popup = nullptr;
   bool popupOpen = false;
+  bool popupSettled = false;
   bool facadeSeen = false;
+  bool gateSettled = false;
   Velkor::GateProgress gate_;
   std::string heldBy;
 };
