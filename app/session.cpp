@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <system_error>
 
 #include "device_plugins.h"
 #include "base/text.h"
+#include "framework/assets/file_download_request.h"
 #include "framework/core/services/core.h"
 #include "framework/core/services/core_initializer.h"
 #include "framework/privacy/i_consent_service.h"
@@ -146,10 +148,47 @@ struct Session::Observers {
       s.timeline_.Add(lanes::Game, pause ? "the player leaves the game (paused)" : "the player is back (resumed)");
     });
     removers.push_back([this, paused] { s.engine_.ApplicationPause.Unsubscribe(paused); });
+    using Pellago::Assets::FileDownloadRequest;
+    const base::Subscription downloads =
+        FileDownloadRequest::Started.Subscribe([this](const std::shared_ptr<FileDownloadRequest>& d) { Began(d); });
+    removers.push_back([downloads] { FileDownloadRequest::Started.Unsubscribe(downloads); });
+  }
+
+  // A download began (main thread): it counts until its outcome, which is a step.
+  void Began(const std::shared_ptr<Pellago::Assets::FileDownloadRequest>& download) {
+    if (activeDownloads.empty() && filesTotal == filesDone) downloadsBegan = std::chrono::steady_clock::now();
+    ++filesTotal;
+    activeDownloads.push_back(download);
+    download->Executed.Subscribe(this, [this](Pellago::Assets::FileDownloadRequest& d) {
+      ++filesDone;
+      const std::string name = fs::path(d.destinationPath).filename().string();
+      if (d.Error().empty()) {
+        bytesDone += d.BytesReceived();
+        s.timeline_.Add(lanes::Assets, "downloaded " + name + " (" + ByteSize(d.BytesReceived()) + ")");
+      } else {
+        s.timeline_.Add(lanes::Assets, "download failed: " + d.fileUrl + ": " + d.Error());
+      }
+      activeDownloads.erase(std::remove_if(activeDownloads.begin(), activeDownloads.end(),
+                                           [&](const auto& a) { return a.get() == &d; }),
+                            activeDownloads.end());
+      ShowProgress(true);
+    });
+    ShowProgress(false);
+  }
+
+  // The progress line: at milestones, and otherwise at most ten times a second of real time.
+  void ShowProgress(bool milestone) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!milestone && now - lastDrawn < std::chrono::milliseconds(100)) return;
+    lastDrawn = now;
+    DownloadProgress progress{filesDone, filesTotal, bytesDone, std::chrono::duration<double>(now - downloadsBegan).count()};
+    for (const auto& d : activeDownloads) progress.bytes += d->BytesReceived();
+    s.console_.Progress(DownloadProgressText(progress), milestone);
   }
   ~Observers() {
     for (auto& remove : removers) remove();
     if (consentService != nullptr) consentService->ConsentStatusChanged.Unsubscribe(consentSubscription);
+    for (const auto& d : activeDownloads) d->Executed.UnsubscribeAll(this);
   }
 
   void Add(base::Event<>& event, std::function<void()> handler) {
@@ -175,6 +214,7 @@ struct Session::Observers {
   // Called every frame: what has no event of its own, or raises it on another thread. Each
   // check stops once what it watches has settled, so a long session pays nothing for them.
   void Poll() {
+    if (!activeDownloads.empty()) ShowProgress(false);
     PollConsent();
     if (popup != nullptr && (popupOpen || !popupSettled)) {
       const bool open = popup->IsOpen();
@@ -241,6 +281,12 @@ struct Session::Observers {
   bool displayed = false;
   bool ended = false;
   std::map<int, ConsentStatus> consentKnown;
+  std::vector<std::shared_ptr<Pellago::Assets::FileDownloadRequest>> activeDownloads;
+  int filesDone = 0;
+  int filesTotal = 0;
+  std::uint64_t bytesDone = 0;
+  std::chrono::steady_clock::time_point downloadsBegan{};
+  std::chrono::steady_clock::time_point lastDrawn{};
   std::shared_ptr<Pellago::Privacy::IConsentService> consentService;
   base::Subscription consentSubscription{};
   std::shared_ptr<std::atomic<bool>> consentChanged = std::make_shared<std::atomic<bool>>(false);
