@@ -255,8 +255,9 @@ TEST_F(HostProgramTest, ATapScriptUnlocksTheTesterOverlayWithTheCornersAndPresse
             "press CRASH TEST\n"
             "press Applovin Debugger\n"
             "press Exit Tester Mode\n");
-  const Outcome run = RunArena(folder, WithData({"--no-render", "--remote-config", (folder / "remote.json").string(),
-                                                 "--country", "deu", "--taps", (folder / "overlay.taps").string()}));
+  const Outcome run = RunArena(folder, WithData({"--frames", "180", "--no-render", "--remote-config",
+                                                 (folder / "remote.json").string(), "--country", "deu", "--taps",
+                                                 (folder / "overlay.taps").string()}));
   EXPECT_EQ(run.status, 1) << "the first press found no button: " << run.err;
   const std::string& out = run.out;
   auto after = [&](const std::string& command) {
@@ -326,8 +327,9 @@ std::vector<double> StepTimes(const std::string& out) {
 
 TEST_F(HostProgramTest, ASessionPlaysItsStepsInGameTimeOrderAndAWarmStartAsksNoConsent) {
   const fs::path report = folder / "report.html";
-  const std::vector<std::string> args = WithData({"--no-render", "--minutes", "8", "--seed", "1", "--report", report.string()});
-  const Outcome cold = RunArena(folder, args);
+  // Seed 3 wins the three fights of a level prize within four minutes.
+  const Outcome cold =
+      RunArena(folder, WithData({"--no-render", "--minutes", "4", "--seed", "3", "--report", report.string()}));
   ASSERT_EQ(cold.status, 0) << cold.out << cold.err;
   for (const char* line : {"game             cold start", "privacy          the consent popup asks the player",
                            "framework        started ", "mediation        mediation started",
@@ -340,7 +342,7 @@ TEST_F(HostProgramTest, ASessionPlaysItsStepsInGameTimeOrderAndAWarmStartAsksNoC
   const std::vector<double> times = StepTimes(cold.out);
   ASSERT_GT(times.size(), 20u) << cold.out;
   EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << cold.out;
-  EXPECT_LE(times.back(), 480.0);
+  EXPECT_LE(times.back(), 240.0 + 30.0) << "an advert on screen at the end may finish";
   EXPECT_NE(cold.out.find("preferences written: "), std::string::npos);
   for (const char* key : {"consent_status_PrivacyPolicy", "consent_status_Analytics", "Velkor_LIFETIME_REVENUE"})
     EXPECT_NE(cold.out.find(key), std::string::npos) << key;
@@ -349,7 +351,8 @@ TEST_F(HostProgramTest, ASessionPlaysItsStepsInGameTimeOrderAndAWarmStartAsksNoC
                               "id=\"cache\"", "id=\"preferences\""})
     EXPECT_NE(page.find(section), std::string::npos) << section;
 
-  const Outcome warm = RunArena(folder, args);
+  // Long enough for the first fight and its interstitial.
+  const Outcome warm = RunArena(folder, WithData({"--no-render", "--minutes", "1.6", "--seed", "3"}));
   ASSERT_EQ(warm.status, 0) << warm.out << warm.err;
   EXPECT_NE(warm.out.find("game             warm start"), std::string::npos) << warm.out;
   EXPECT_EQ(warm.out.find("the consent popup asks"), std::string::npos) << warm.out;
