@@ -8,9 +8,11 @@
 #include <charconv>
 #include <cmath>
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <thread>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -43,7 +45,14 @@
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 #include "framework/core/vessen_application.h"
+#include "framework/core/config/config_tools.h"
+#include "framework/core/json/json.h"
+#include "framework/crosspromo/cross_promo_service.h"
+#include "framework/crosspromo/empty_waterfalls_source.h"
 #include "framework/crosspromo/register_types.h"
+#include "framework/crosspromo/tavik/register_types.h"
+#include "framework/crosspromo/tavik/tavik_config_node.h"
+#include "queue_server.h"
 #include "game/customization/appearance_types.h"
 #include "game/customization/register_types.h"
 #include "game/presentation/register_types.h"
@@ -56,6 +65,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
+#include "platform/fsm/state_machine.h"
 #include "platform/http/url.h"
 #include "sdk/analytics_tracker.h"
 #include "sdk/apps_flyer_provider.h"
@@ -95,6 +105,7 @@ struct HostOptions {
   app::DevicePlugins::Mediation mediation;  // how the mediation SDK answers
   std::string probe;    // the connectivity probe's address; empty: the tracker's default
   std::string country;  // the device's country as three letters; empty: it knows none
+  std::string queueServer;  // the queue server's base address; empty: the reference server in-process
 };
 
 // A country the device utility can report: three letters.
@@ -250,8 +261,65 @@ void RegisterTypes() {
   Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
   Pellago::CrossPromo::RegisterCrossPromoTypes();
+  Pellago::CrossPromo::Tavik::RegisterTavikTypes();
   RegisterCustomizationTypes();
   RegisterPresentationTypes();
+}
+
+// Points the cross-promotion client at `baseUrl`: its queue requests and events, and the
+// banner container page, which the reference server serves too. The configuration is
+// patched before the framework starts, so the service reads the patched node.
+void PointCrossPromotionAt(const std::string& baseUrl, bool bannerContainerThere) {
+  auto patch = Pellago::PropertyTree::Create();
+  auto node = patch->AddPropertyTree(Pellago::CrossPromo::Tavik::TavikConfigNode::ConfigKey);
+  node->AddProperty("serviceUrl", baseUrl);
+  if (bannerContainerThere) node->AddProperty("bannerHtmlContainer", baseUrl + "banner.html");
+  Pellago::ConfigTools::LoadConfig()->Update(*patch);
+}
+
+// Makes the cross-promotion service use the source that fills nothing.
+void AskNoQueueServer() {
+  auto patch = Pellago::PropertyTree::Create();
+  patch->AddPropertyTree("CrossPromo")->AddProperty("waterfallsSource", Pellago::CrossPromo::EmptyWaterfallsSource::TypeName);
+  Pellago::ConfigTools::LoadConfig()->Update(*patch);
+}
+
+// What the cross-promotion service came to: the source it asked, and the units it can show.
+void PrintCrossPromotion(const queue_server::QueueServer* server) {
+  auto service = Pellago::Core::GetService<Pellago::CrossPromo::CrossPromoService>();
+  if (!service || !service->IsInitialized()) {
+    std::printf("cross-promotion: not started\n");
+    return;
+  }
+  using Pellago::CrossPromo::AdUnit;
+  std::string units;
+  const std::pair<AdUnit, const char*> all[] = {{AdUnit::EmbeddedSquare, "embedded square"},
+                                                {AdUnit::Banner, "banner"},
+                                                {AdUnit::Interstitial, "interstitial"},
+                                                {AdUnit::Rewarded, "rewarded"}};
+  for (const auto& [unit, name] : all) {
+    units += std::string(units.empty() ? "" : ", ") + name + (service->IsAdAvailable(unit) ? " ready" : " not ready");
+  }
+  std::printf("cross-promotion: %s\n", units.c_str());
+  if (server != nullptr) {
+    std::printf("queue server: %zu queue requests, %zu events, %zu requests in all\n", server->RequestCount("/api/queue"),
+                server->RequestCount("/api/event"), server->Received().size());
+  }
+}
+
+// Where the game's flow graph is, and its counters.
+void PrintFlow() {
+  fsm::StateMachine* flow = fsm::StateMachine::Find("GameFlow");
+  if (flow == nullptr || !flow->IsRunning()) {
+    std::printf("flow: not running\n");
+    return;
+  }
+  auto number = [&](const char* name) {
+    std::shared_ptr<fsm::Variable> variable = flow->FindVariable(name);
+    return variable != nullptr ? variable->value().GetInt() : 0;
+  };
+  std::printf("flow: state '%s', level %d, %d fights won%s\n", flow->ActiveStateName().c_str(), number("level"),
+              number("fights"), flow->enabled() ? "" : " (paused for the ad requests)");
 }
 
 int Run(const HostOptions& options) {
@@ -341,9 +409,13 @@ int Run(const HostOptions& options) {
   // The device: native plugins, locale, remote configuration. Declared after the engine so
   // that it goes first.
   app::DevicePlugins device;
-  if (!options.remoteConfig.empty()) {
+  // A session runs under the shipped remote pacing unless another remote configuration is given.
+  const std::string remoteConfig = !options.remoteConfig.empty() || !session
+                                       ? options.remoteConfig
+                                       : (std::filesystem::path(options.content) / "Session" / "remote-config.json").string();
+  if (!remoteConfig.empty() && (!options.remoteConfig.empty() || std::filesystem::exists(remoteConfig))) {
     std::string error;
-    if (!device.LoadRemoteConfig(options.remoteConfig, error)) {
+    if (!device.LoadRemoteConfig(remoteConfig, error)) {
       std::fprintf(stderr, "arena: --remote-config: %s\n", error.c_str());
       return 2;
     }
@@ -374,8 +446,63 @@ int Run(const HostOptions& options) {
   RegisterTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
-  // The game's start action starts the SDK once the framework is up; the host does it here.
-  base::Subscription sdkStartup = Pellago::Core::InitializationSucceeded.Subscribe([] { Velkor::StartVelkor(); });
+  // The scene's flow graph starts the SDK once the framework is up (its start action).
+
+  // The session's steps go to standard output as they happen, the download progress line in
+  // place when that is a terminal. Declared before the queue server, whose threads report to
+  // the timeline until the server stops.
+  app::SessionConsole console(stdout, ::isatty(STDOUT_FILENO) == 1);
+  app::SessionTimeline timeline;
+
+  // The cross-promotion queues come from the reference server on 127.0.0.1, unless another
+  // queue server is named.
+  std::unique_ptr<queue_server::QueueServer> queueServer;
+  if (options.queueServer.empty()) {
+    queue_server::Options serverOptions;
+    // What the server answered, as steps of the session (its API requests; the files it
+    // serves show as the downloads' own steps).
+    if (session)
+      serverOptions.requestLog = [&timeline](const std::string& line) {
+        if (std::optional<std::string> step = app::QueueServerStep(line)) timeline.Post(app::lanes::QueueServer, *step);
+      };
+    serverOptions.catalogue = std::filesystem::path(options.content) / "CrossPromo" / "catalogue.json";
+    // Port 0 takes a free port; a later run on the same data folder asks for the port the last
+    // one had, so that the creatives' addresses, and with them the cached files, stay the
+    // same (a warm start downloads nothing again). A port that is taken by now falls back to 0.
+    const std::filesystem::path portFile = data / "queue-server-port";
+    if (std::ifstream in(portFile); in) {
+      int port = 0;
+      if (in >> port && port > 1023 && port < 65536) serverOptions.port = port;
+    }
+    const bool remembered = serverOptions.port != 0;
+    queue_server::Options fallback = serverOptions;
+    fallback.port = 0;
+    queueServer = std::make_unique<queue_server::QueueServer>(std::move(serverOptions));
+    try {
+      try {
+        queueServer->Start();
+      } catch (const std::exception&) {
+        if (!remembered) throw;
+        queueServer = std::make_unique<queue_server::QueueServer>(std::move(fallback));
+        queueServer->Start();
+      }
+      std::ofstream(portFile, std::ios::trunc) << queueServer->Port() << "\n";
+      PointCrossPromotionAt(queueServer->BaseUrl(), /*bannerContainerThere=*/true);
+      std::printf("queue server: the reference server at %s\n", queueServer->BaseUrl().c_str());
+    } catch (const std::exception& failure) {
+      // Content without a catalogue still runs; the cross-promotion service then asks no
+      // server at all rather than the configured one.
+      queueServer.reset();
+      AskNoQueueServer();
+      std::printf("queue server: none (%s); cross-promotion asks no server\n", failure.what());
+    }
+  } else if (options.queueServer == "none") {
+    AskNoQueueServer();
+    std::printf("queue server: none; cross-promotion asks no server\n");
+  } else {
+    PointCrossPromotionAt(options.queueServer, /*bannerContainerThere=*/false);
+    std::printf("queue server: %s\n", options.queueServer.c_str());
+  }
 
   // The renderer, unless told not to draw; a machine without an OpenGL context runs the
   // same game without pictures.
@@ -397,10 +524,6 @@ int Run(const HostOptions& options) {
                  options.content.c_str());
     return 2;
   }
-  // The session's steps go to standard output as they happen, the download progress line in
-  // place when that is a terminal.
-  app::SessionConsole console(stdout, ::isatty(STDOUT_FILENO) == 1);
-  app::SessionTimeline timeline;
   std::optional<app::Session> play;
   if (session) {
     play.emplace(engine, device,
@@ -411,6 +534,7 @@ int Run(const HostOptions& options) {
                 base::ToText(options.minutes).c_str(), options.consent.c_str(), mediation.fillPercent);
     std::fflush(stdout);
     play->BeforeStart();
+    play->SetQueueServer(queueServer.get());
   }
   engine::SceneManager::LoadScene(*game);
 
@@ -421,12 +545,28 @@ int Run(const HostOptions& options) {
     console.EndProgress();
   } else {
     for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
+    // The queue answer and the creatives come over sockets in real time: frames without game
+    // time let them in (for at most 5 seconds), so the summary shows what the queues hold.
+    if (auto service = Pellago::Core::GetService<Pellago::CrossPromo::CrossPromoService>();
+        service && service->IsInitialized()) {
+      using Pellago::CrossPromo::AdUnit;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (std::chrono::steady_clock::now() < until &&
+             !(service->IsAdAvailable(AdUnit::Interstitial) && service->IsAdAvailable(AdUnit::Rewarded) &&
+               service->IsAdAvailable(AdUnit::Banner) && service->IsAdAvailable(AdUnit::EmbeddedSquare))) {
+        engine.Tick(0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
   }
 
   int status = shots.failures() > 0 ? 1 : 0;
   // Ad requests come after the frames, once the SDK has started its provider.
   int adStatus = 0;
   if (!adRequests.empty()) {
+    // The game's flow asks for adverts of its own (banners, interstitials between fights):
+    // it waits while the requests run, so that what they print is theirs alone.
+    if (fsm::StateMachine* flow = fsm::StateMachine::Find("GameFlow")) flow->SetEnabled(false);
     adStatus = app::RunAdRequests(engine, adRequests, kFrameStep, std::cout);
     std::cout.flush();
   }
@@ -476,6 +616,8 @@ int Run(const HostOptions& options) {
   }
   PrintFramework();
   PrintSdk();
+  PrintCrossPromotion(queueServer.get());
+  PrintFlow();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
   const engine::InstancedDrawList& draws = engine::Graphics::LastFrameDraws();
@@ -495,7 +637,6 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
-  Pellago::Core::InitializationSucceeded.Unsubscribe(sdkStartup);
   if (status == 0) status = adStatus;
   if (status == 0) status = sessionStatus;
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
@@ -565,6 +706,10 @@ int main(int argc, char** argv) {
             &options.probe)
       .Text("country", "CODE", "the device's country as three letters, as its native utility reports it (default: none)",
             &options.country)
+      .Text("queue-server", "URL",
+            "the cross-promotion queue server's base address, or none for no cross-promotion adverts (default: the "
+            "reference server, started in-process on 127.0.0.1 with the content folder's catalogue)",
+            &options.queueServer)
       .OptionalText("check-config", "FILE",
                     "check the framework configuration (default: the content folder's Core/config.json) against "
                     "the registered node types, print each finding with its line and column, and exit: 0 when it "

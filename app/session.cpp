@@ -7,14 +7,20 @@
 #include <cmath>
 #include <functional>
 #include <system_error>
+#include <utility>
 
 #include "device_plugins.h"
+#include "queue_server.h"
 #include "base/text.h"
 #include "framework/assets/file_download_request.h"
 #include "framework/core/services/core.h"
 #include "framework/core/services/core_initializer.h"
 #include "framework/privacy/i_consent_service.h"
+#include "platform/engine/application.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ref.h"
+#include "platform/fsm/state_machine.h"
+#include "platform/fsm/variable.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/engine/preference_store.h"
 #include "platform/engine/random.h"
@@ -33,12 +39,8 @@ namespace fs = std::filesystem;
 using Pellago::Privacy::ConsentStatus;
 using Pellago::Privacy::ConsentType;
 
-// How long an advert may take to end before the session gives up on it.
-constexpr double kOutcomeLimitSeconds = 30;
-// A fight lasts this long in game time (drawn per fight).
-constexpr float kShortestFight = 40, kLongestFight = 80;
-// The new level's prize every this many won fights.
-constexpr int kWinsPerLevel = 3;
+// How long after a cross-promotion advert shows its click may still open the store.
+constexpr double kStoreWatchSeconds = 10;
 // The pause half-way, in game seconds of frames that run while the app is in the background.
 constexpr double kPauseSeconds = 2;
 
@@ -119,11 +121,11 @@ void AnswerConsentAs(DevicePlugins& device, const std::string& consent) {
 struct Session::Observers {
   explicit Observers(Session& session) : s(session) {
     Add(Velkor::InterstitialDisplayEvent, [this] { Displayed("interstitial"); });
-    Add(Velkor::InterstitialClickEvent, [this] { s.timeline_.Add(lanes::Ads, current + ": clicked"); });
+    Add(Velkor::InterstitialClickEvent, [this] { Clicked(); });
     Add(Velkor::InterstitialCloseEvent, [this] { Outcome("closed", ""); });
     Add(Velkor::InterstitialFailEvent, [this] { Outcome("failed", ""); });
     Add(Velkor::VideoDisplayEvent, [this] { Displayed("rewarded"); });
-    Add(Velkor::VideoClickEvent, [this] { s.timeline_.Add(lanes::Ads, current + ": clicked"); });
+    Add(Velkor::VideoClickEvent, [this] { Clicked(); });
     Add(Velkor::VideoSuccessEvent, [this] { Outcome("watched to the end: reward granted", "success"); });
     Add(Velkor::VideoCancelEvent, [this] { Outcome("closed early: no reward", "cancel"); });
     Add(Velkor::VideoFailEvent, [this] { Outcome("failed", "fail"); });
@@ -189,6 +191,7 @@ struct Session::Observers {
     for (auto& remove : removers) remove();
     if (consentService != nullptr) consentService->ConsentStatusChanged.Unsubscribe(consentSubscription);
     for (const auto& d : activeDownloads) d->Executed.UnsubscribeAll(this);
+    if (fsm::StateMachine* machine = flow.Get()) machine->StateEntered.Unsubscribe(flowSubscription);
   }
 
   void Add(base::Event<>& event, std::function<void()> handler) {
@@ -198,23 +201,117 @@ struct Session::Observers {
 
   void Displayed(const char* format) {
     const bool mediation = MediationShows() > showsBefore;
-    const char* source = mediation ? "mediation" : "cross-promotion";
-    ++s.tally_.shown[source];
+    lastSource = mediation ? "mediation" : "cross-promotion";
+    ++s.tally_.shown[lastSource];
     displayed = true;
-    s.timeline_.Add(lanes::Ads, current + ": shown by " + source);
-    (void)format;
+    // A cross-promotion advert may be clicked (the web view reports it after "shown"): the
+    // store address its click target opens is watched for a while of game time.
+    if (!mediation) {
+      watchStoreUntil = engine::Time::timeAsDouble() + kStoreWatchSeconds;
+      if (openedBefore == kNotWatching) openedBefore = engine::Application::OpenedURLs().size();
+    }
+    s.timeline_.Add(lanes::Ads, (current.empty() ? std::string(format) : current) + ": shown by " + lastSource);
+  }
+
+  // The player taps the advert: the store address it leads to is watched for.
+  void Clicked() { s.timeline_.Add(lanes::Ads, current + ": the player clicks it"); }
+
+  void BeginRequest(const std::string& format, const std::string& placement) {
+    EndRequest();
+    ++s.tally_.requested[format];
+    current = format + " '" + placement + "'";
+    showsBefore = MediationShows();
+    displayed = false;
+    inRequest = true;
+    stepsBefore = s.timeline_.Steps().size();
+  }
+
+  // The graph left the state that asked: a request that showed nothing counts as such, with
+  // the rule the mechanism or the show action gave, else the plain fact.
+  void EndRequest() {
+    if (!inRequest) return;
+    inRequest = false;
+    if (displayed) return;
+    ++s.tally_.nothingShown;
+    const std::string format = current.substr(0, current.find(' '));
+    const auto& steps = s.timeline_.Steps();
+    const bool explained =
+        std::any_of(steps.begin() + static_cast<std::ptrdiff_t>(stepsBefore), steps.end(), [&](const SessionStep& step) {
+          return !step.rule.empty() && step.text.compare(0, format.size(), format) == 0;
+        });
+    if (explained) return;
+    const Velkor* facade = Velkor::Existing();
+    if (facade != nullptr && !facade->Progress().mediationStarted)
+      s.timeline_.Add(lanes::Ads, current + ": nothing shown",
+                      "the SDK has not started mediation (" + facade->Progress().heldBy + ")");
+    else
+      s.timeline_.Add(lanes::Ads, current + ": nothing shown", "no advert was ready to show");
+  }
+
+  // The game's flow graph, found once its scene is up; every state it enters is heard, also
+  // those that end in the frame they begin in.
+  void FindFlow() {
+    if (flowLooked) return;
+    fsm::StateMachine* machine = fsm::StateMachine::Find("GameFlow");
+    if (machine == nullptr) return;
+    flowLooked = true;
+    flow = engine::Ref<fsm::StateMachine>(machine);
+    flowSubscription = machine->StateEntered.Subscribe([this](const std::string& state) { Entered(state); });
+  }
+
+  // A state of the flow: the ones that tell a step.
+  void Entered(const std::string& state) {
+    const std::string previous = std::exchange(flowState, state);
+    if (previous == "Interstitial" || previous == "PrizeVideo") EndRequest();
+    if (state == "Fight") {
+      ++s.tally_.fights;
+      s.timeline_.Add(lanes::Game, "fight " + std::to_string(s.tally_.fights) + " begins");
+    } else if (state == "FightWon") {
+      ++s.tally_.fightsWon;
+      s.timeline_.Add(lanes::Game, "fight " + std::to_string(s.tally_.fights) + " won");
+    } else if (state == "Interstitial") {
+      BeginRequest("interstitial", "fight_end");
+    } else if (state == "LevelUp") {
+      ++s.tally_.level;
+      s.timeline_.Add(lanes::Game, "level " + std::to_string(s.tally_.level) + " reached: its prize waits behind a video");
+    } else if (state == "PrizeVideo") {
+      BeginRequest("rewarded", "level_prize");
+    } else if (state == "Prize") {
+      ++s.tally_.prizesClaimed;
+      s.timeline_.Add(lanes::Game, "level prize claimed");
+    } else if (state == "Menu" && previous == "PrizeOffer") {
+      s.timeline_.Add(lanes::Game, "level prize not offered: no rewarded video is ready", "not ready");
+    } else if (state == "Menu" && previous == "PrizeVideo") {
+      s.timeline_.Add(lanes::Game, "level prize not claimed");
+    }
+  }
+
+  // After a click on a cross-promotion advert: the store address the click target opens.
+  void PollStore() {
+    if (openedBefore == kNotWatching) return;
+    const std::vector<std::string> opened = engine::Application::OpenedURLs();
+    for (std::size_t i = openedBefore; i < opened.size(); ++i) {
+      s.tally_.storeAddresses.push_back(opened[i]);
+      s.timeline_.Add(lanes::CrossPromotion, "the click opens the store address " + opened[i]);
+      // One click is what this player does; later adverts are only watched.
+      s.device_.plugins().crossPromotion->SetShowScript(android::plugins::WebView::Interstitial,
+                                                        {{"shown", "true"}, {"hidden", ""}});
+    }
+    openedBefore = opened.size();
+    if (engine::Time::timeAsDouble() > watchStoreUntil) openedBefore = kNotWatching;
   }
 
   void Outcome(const std::string& text, const std::string& rewarded) {
     if (!rewarded.empty()) ++s.tally_.rewardedOutcomes[rewarded];
     s.timeline_.Add(lanes::Ads, current + ": " + text);
-    ended = true;
   }
 
   // Called every frame: what has no event of its own, or raises it on another thread. Each
   // check stops once what it watches has settled, so a long session pays nothing for them.
   void Poll() {
     if (!activeDownloads.empty()) ShowProgress(false);
+    FindFlow();
+    PollStore();
     PollConsent();
     if (popup != nullptr && (popupOpen || !popupSettled)) {
       const bool open = popup->IsOpen();
@@ -277,9 +374,18 @@ struct Session::Observers {
   Session& s;
   std::vector<std::function<void()>> removers;
   std::string current;  // the request under way: "interstitial 'fight_end'"
+  std::string lastSource;
+  bool inRequest = false;
+  std::size_t stepsBefore = 0;
+  engine::Ref<fsm::StateMachine> flow;
+  base::Subscription flowSubscription{};
+  bool flowLooked = false;
+  std::string flowState;
+  static constexpr std::size_t kNotWatching = static_cast<std::size_t>(-1);
+  std::size_t openedBefore = kNotWatching;
+  double watchStoreUntil = 0;
   int showsBefore = 0;
   bool displayed = false;
-  bool ended = false;
   std::map<int, ConsentStatus> consentKnown;
   std::vector<std::shared_ptr<Pellago::Assets::FileDownloadRequest>> activeDownloads;
   int filesDone = 0;
@@ -315,6 +421,10 @@ Session::~Session() {
 
 void Session::BeforeStart() {
   engine::Random::InitState(static_cast<int>(options_.seed));
+  // The player taps the first cross-promotion interstitial that shows (Clicked puts the
+  // plain script back).
+  device_.plugins().crossPromotion->SetShowScript(android::plugins::WebView::Interstitial,
+                                                  {{"shown", "true"}, {"click", ""}, {"hidden", ""}});
   preferencesBefore_ = PreferenceTexts();
   tally_.coldStart = std::none_of(preferencesBefore_.begin(), preferencesBefore_.end(),
                                   [](const auto& entry) { return entry.first.rfind("consent_status_", 0) == 0; });
@@ -339,68 +449,12 @@ void Session::RunFor(double seconds, double frameSeconds) {
   while (engine::Time::timeAsDouble() + frameSeconds / 2 < std::min(until, endTime_)) Frame(frameSeconds);
 }
 
-void Session::Request(const std::string& format, const std::string& placement, double frameSeconds) {
-  Velkor* facade = Velkor::Existing();
-  ++tally_.requested[format];
-  observers_->current = format + " '" + placement + "'";
-  observers_->showsBefore = MediationShows();
-  observers_->displayed = false;
-  observers_->ended = false;
-  const std::size_t stepsBefore = timeline_.Steps().size();
-  // Through the facade's ad API, as the game's show actions ask: it applies the no-ads rule,
-  // tells the banner that a full-screen advert is coming and forwards to the mechanism.
-  if (facade != nullptr) {
-    if (format == "interstitial")
-      Velkor::ShowInterstitial(placement);
-    else
-      Velkor::ShowRewarded(placement);
-  }
-  // A mechanism that shows nothing says why in its own line: then there is nothing to wait for.
-  const auto explained = [&] {
-    return std::any_of(timeline_.Steps().begin() + static_cast<std::ptrdiff_t>(stepsBefore), timeline_.Steps().end(),
-                       [](const SessionStep& step) { return !step.rule.empty(); });
-  };
-  const double until = engine::Time::timeAsDouble() + kOutcomeLimitSeconds;
-  while (!observers_->ended && !(explained() && !observers_->displayed) && engine::Time::timeAsDouble() < until)
-    Frame(frameSeconds);
-  if (observers_->displayed) return;
-  ++tally_.nothingShown;
-  if (!explained())
-    timeline_.Add(lanes::Ads, observers_->current + ": nothing shown",
-                  facade == nullptr ? "the SDK has not started" : "the mediation provider has not started");
-}
-
 int Session::Play(double frameSeconds) {
   endTime_ = engine::Time::timeAsDouble() + options_.minutes * 60;
   observers_->popup = device_.plugins().privacyPopup.get();
-  // The menu: the start-up runs while the player looks at the fighter.
-  RunFor(10, frameSeconds);
-  bool bannerAsked = false;
   bool paused = false;
-  while (engine::Time::timeAsDouble() + frameSeconds < endTime_) {
-    if (!bannerAsked && BannerMechanism::Instance() != nullptr && Velkor::Existing() != nullptr &&
-        Velkor::Existing()->Progress().mediationStarted) {
-      bannerAsked = true;
-      timeline_.Add(lanes::Game, "menu: the banner is asked for");
-      Velkor::ShowBanner();
-    }
-    const double fight = engine::Random::Range(kShortestFight, kLongestFight);
-    ++tally_.fights;
-    timeline_.Add(lanes::Game, "fight " + std::to_string(tally_.fights) + " begins");
-    RunFor(fight, frameSeconds);
-    if (engine::Time::timeAsDouble() + frameSeconds >= endTime_) break;
-    const bool won = engine::Random::value() < 0.7f;
-    tally_.fightsWon += won;
-    timeline_.Add(lanes::Game, "fight " + std::to_string(tally_.fights) + (won ? " won" : " lost"));
-    Request("interstitial", "fight_end", frameSeconds);
-    if (won && tally_.fightsWon % kWinsPerLevel == 0) {
-      ++tally_.level;
-      timeline_.Add(lanes::Game, "level " + std::to_string(tally_.level) + " reached: its prize waits behind a video");
-      const int successes = tally_.rewardedOutcomes["success"];
-      Request("rewarded", "level_prize", frameSeconds);
-      timeline_.Add(lanes::Game, tally_.rewardedOutcomes["success"] > successes ? "level prize claimed"
-                                                                                 : "level prize not claimed");
-    }
+  while (engine::Time::timeAsDouble() + frameSeconds / 2 < endTime_) {
+    Frame(frameSeconds);
     if (!paused && engine::Time::timeAsDouble() >= endTime_ - options_.minutes * 30) {
       paused = true;
       engine_.SetPaused(true);
@@ -408,6 +462,7 @@ int Session::Play(double frameSeconds) {
       engine_.SetPaused(false);
     }
   }
+  observers_->EndRequest();
   Observe();
   tally_.revenueAfter = LifetimeRevenue();
   return 0;
@@ -421,13 +476,24 @@ std::vector<std::string> Session::SummaryLines() const {
   };
   lines.push_back("session: " + std::string(tally_.coldStart ? "cold" : "warm") + " start, consent " +
                   (tally_.consentAsked ? "asked" : "not asked") + ", " + Plural(tally_.fights, "fight", "fights") + " (" +
-                  std::to_string(tally_.fightsWon) + " won), level " + std::to_string(tally_.level));
+                  std::to_string(tally_.fightsWon) + " won), level " + std::to_string(tally_.level) + ", " +
+                  Plural(tally_.prizesClaimed, "level prize claimed", "level prizes claimed"));
   lines.push_back("adverts requested: " + std::to_string(count(tally_.requested, "interstitial")) + " interstitial, " +
                   std::to_string(count(tally_.requested, "rewarded")) + " rewarded; shown: " +
                   std::to_string(count(tally_.shown, "mediation")) + " by mediation, " +
                   std::to_string(count(tally_.shown, "cross-promotion")) + " by cross-promotion; " +
                   std::to_string(tally_.nothingShown) + " showed nothing; " +
                   Plural(tally_.bannersShown, "banner shown", "banners shown"));
+  if (queueServer_ != nullptr)
+    lines.push_back("queue server (embedded): " + Plural(static_cast<int>(queueServer_->RequestCount("/api/queue")),
+                                                          "queue request", "queue requests") +
+                    ", " + Plural(static_cast<int>(queueServer_->RequestCount("/api/event")), "impression event",
+                                  "impression events") +
+                    ", " + Plural(static_cast<int>(queueServer_->Received().size()), "request", "requests") + " in all");
+  else
+    lines.push_back("queue server: outside, its requests are not counted here");
+  lines.push_back("store addresses opened: " + std::to_string(tally_.storeAddresses.size()) +
+                  (tally_.storeAddresses.empty() ? "" : " (" + tally_.storeAddresses.front() + ")"));
   lines.push_back("rewarded outcomes: " + std::to_string(count(tally_.rewardedOutcomes, "success")) + " success, " +
                   std::to_string(count(tally_.rewardedOutcomes, "cancel")) + " cancel, " +
                   std::to_string(count(tally_.rewardedOutcomes, "fail")) + " fail");

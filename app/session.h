@@ -8,8 +8,10 @@
 // at the end, a summary: adverts requested and shown per source, rewarded outcomes, revenue,
 // queue-server requests, the cache and the preferences written.
 //
-// The fights and the advert requests between them are what the game's flow graph asks for;
-// the session asks the SDK's mechanisms the same way.
+// The fights, the adverts between them and the level prizes are the game's own flow graph (the
+// scene's "GameFlow" machine); the session runs the frames, plays the player (the consent
+// popup, a click on the first cross-promotion advert, the pause) and follows the graph's states
+// to tell the fights and the requests apart.
 //
 // Main thread only, inside a running engine with the device's plugins installed.
 #pragma once
@@ -26,6 +28,9 @@
 
 namespace engine {
 class Engine;
+}
+namespace queue_server {
+class QueueServer;
 }
 
 namespace app {
@@ -45,6 +50,10 @@ struct SessionTally {
   int fights = 0;
   int fightsWon = 0;
   int level = 1;
+  int prizesClaimed = 0;
+  int queueRequests = 0;
+  int impressionEvents = 0;
+  std::vector<std::string> storeAddresses;
   std::map<std::string, int> requested;         // by format: "interstitial", "rewarded"
   std::map<std::string, int> shown;             // by source: "mediation", "cross-promotion"
   std::map<std::string, int> rewardedOutcomes;  // "success", "cancel", "fail"
@@ -69,6 +78,9 @@ class Session {
 
   // Before the first scene loads: remembers what the data folder held (cold or warm start).
   void BeforeStart();
+  // The embedded queue and asset server, whose requests the summary counts; none with an
+  // outside one.
+  void SetQueueServer(const queue_server::QueueServer* server) { queueServer_ = server; }
   // Plays the session's game time, a frame of `frameSeconds` at a time. Returns 0: a start-up
   // that the consent holds back is part of the session, and failures show as steps.
   int Play(double frameSeconds);
@@ -84,8 +96,6 @@ class Session {
 
   void Frame(double frameSeconds);
   void RunFor(double seconds, double frameSeconds);
-  // Asks for an advert and runs frames until its outcome (at most 30 s of game time).
-  void Request(const std::string& format, const std::string& placement, double frameSeconds);
   void Observe();
 
   engine::Engine& engine_;
@@ -97,6 +107,7 @@ class Session {
   std::unique_ptr<Observers> observers_;
   std::vector<std::pair<std::string, std::string>> preferencesBefore_;
   double endTime_ = 0;
+  const queue_server::QueueServer* queueServer_ = nullptr;
 };
 
 }  // namespace app

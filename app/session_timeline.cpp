@@ -50,6 +50,10 @@ LogLineStep ClassifyLogLine(std::string_view line, bool warning, bool error) {
       return {true, std::string(lanes::Ads), std::string(rest.substr(0, colon)) + ": nothing shown",
               FirstLine(rest.substr(colon + 2))};
   }
+  // The game's show action tells why it asked for nothing: "Interstitial Ad not ready- <why>".
+  for (std::string_view prefix : {std::string_view("Interstitial Ad not ready- "), std::string_view("Interstitial Ad not ready yet- ")})
+    if (StartsWith(line, prefix))
+      return {true, std::string(lanes::Ads), "interstitial: nothing shown", FirstLine(line.substr(prefix.size()))};
   if (StartsWith(line, "[tavik]") || StartsWith(line, "Querying ") || StartsWith(line, "Initializing TAVIK"))
     return {true, std::string(lanes::QueueServer), FirstLine(line), {}};
   if (StartsWith(line, "[CP]") || StartsWith(line, "[cp]"))
@@ -65,6 +69,22 @@ LogLineStep ClassifyLogLine(std::string_view line, bool warning, bool error) {
   return {true, std::move(lane), std::string(error ? "error: " : "warning: ") + FirstLine(line), {}};
 }
 
+std::optional<std::string> QueueServerStep(std::string_view line) {
+  // METHOD PATH STATUS BYTES
+  const std::size_t a = line.find(' ');
+  const std::size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
+  const std::size_t c = b == std::string_view::npos ? b : line.find(' ', b + 1);
+  if (c == std::string_view::npos) return std::nullopt;
+  const std::string_view path = line.substr(a + 1, b - a - 1);
+  const std::string status(line.substr(b + 1, c - b - 1));
+  const std::string bytes(line.substr(c + 1));
+  if (path == "/api/queue") return "queue request answered: status " + status + ", " + bytes + " bytes";
+  if (path == "/api/event") return "impression event received: status " + status;
+  if (StartsWith(path, "/click/"))
+    return "click tracker for " + std::string(path.substr(7)) + ": status " + status + " to the store";
+  return std::nullopt;
+}
+
 SessionTimeline::SessionTimeline() : mainThread_(std::this_thread::get_id()) {}
 
 SessionTimeline::~SessionTimeline() {
@@ -73,6 +93,11 @@ SessionTimeline::~SessionTimeline() {
 
 void SessionTimeline::Add(std::string_view lane, std::string text, std::string rule) {
   AddStep({clock ? clock() : 0.0, std::string(lane), std::move(text), std::move(rule)});
+}
+
+void SessionTimeline::Post(std::string_view lane, std::string text) {
+  std::lock_guard lock(pendingMutex_);
+  pending_.push_back({true, std::string(lane), std::move(text), {}});
 }
 
 void SessionTimeline::FollowEngineLog() {

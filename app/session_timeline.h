@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -58,6 +59,11 @@ struct LogLineStep {
 // `warning` and `error` lines are always steps; plain lines only when they tell one.
 LogLineStep ClassifyLogLine(std::string_view line, bool warning, bool error);
 
+// What a request line of the reference server ("POST /api/queue 200 1342") tells as a step:
+// its API requests and click trackers; nothing for the files it serves (the downloads' own
+// steps tell those).
+std::optional<std::string> QueueServerStep(std::string_view line);
+
 class SessionTimeline {
  public:
   SessionTimeline();
@@ -71,6 +77,8 @@ class SessionTimeline {
   std::function<double()> clock;
 
   void Add(std::string_view lane, std::string text, std::string rule = {});
+  // The same from any thread: the step waits for the main thread's next Drain().
+  void Post(std::string_view lane, std::string text);
 
   // Steps from the engine log from now on, until the timeline is destroyed.
   void FollowEngineLog();

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +243,55 @@ TEST_F(HostProgramTest, TheConfigCheckPrintsEachFindingWithItsPlaceAndFailsOnAny
   EXPECT_NE(missing.err.find("cannot read the configuration document"), std::string::npos) << missing.err;
 }
 
+// The flow line of a run's summary: state, level and fights won.
+struct FlowLine {
+  std::string state;
+  int level = -1;
+  int fights = -1;
+};
+
+FlowLine ReadFlowLine(const std::string& out) {
+  FlowLine flow;
+  const std::size_t line = out.find("flow: state '");
+  if (line == std::string::npos) return flow;
+  char state[32] = {};
+  if (std::sscanf(out.c_str() + line, "flow: state '%31[^']', level %d, %d fights won", state, &flow.level,
+                  &flow.fights) == 3)
+    flow.state = state;
+  return flow;
+}
+
+TEST_F(HostProgramTest, TheScenesFlowGraphStartsTheSdkAndPlaysFightsByTheRemoteTimings) {
+  const Outcome start = RunArena(folder, WithData({"--frames", "60", "--no-render"}));
+  ASSERT_EQ(start.status, 0) << start.out << start.err;
+  EXPECT_NE(start.out.find("sdk: Velkor "), std::string::npos) << "the graph's start action started the SDK: " << start.out;
+  EXPECT_EQ(ReadFlowLine(start.out).state, "Menu") << start.out;
+
+  // 38 s of game time. Without remote values the flow runs on its defaults (5 s of menu, a
+  // 20 s fight, two wins a level): one fight, no level. With one-second menus and two-second
+  // fights, a level for every win, and neither interstitials nor prize videos (whose length is
+  // the mediation SDK's), at least five fights fit. The remote values arrive on the plugin's
+  // thread, before or after the first menu reads them, so the first round may still run on the
+  // defaults (then its win counts towards the next level).
+  const std::vector<std::string> frames = {"--frames", "2280", "--no-render"};
+  const Outcome plain = RunArena(folder, WithData(frames));
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  const FlowLine defaults = ReadFlowLine(plain.out);
+  EXPECT_EQ(defaults.fights, 1) << plain.out;
+  EXPECT_EQ(defaults.level, 1) << "two wins make a level by default";
+
+  WriteFile(folder / "remote.json", R"({"MENU_SECONDS": "1", "FIGHT_SECONDS": "2", "FIGHTS_PER_LEVEL": "1",
+                                        "INTERSTITIALS_ACTIVE": "FALSE", "LEVEL_PRIZE_VIDEO_ACTIVE": "FALSE"})");
+  std::vector<std::string> args = frames;
+  args.insert(args.end(), {"--remote-config", (folder / "remote.json").string()});
+  const Outcome remote = RunArena(folder, WithData(args));
+  ASSERT_EQ(remote.status, 0) << remote.out << remote.err;
+  const FlowLine quick = ReadFlowLine(remote.out);
+  EXPECT_GE(quick.fights, 5) << remote.out;
+  EXPECT_TRUE(quick.level == quick.fights + 1 || quick.level == quick.fights)
+      << "a level for every win (but perhaps the first): level " << quick.level << ", " << quick.fights << " fights";
+}
+
 TEST_F(HostProgramTest, ATapScriptUnlocksTheTesterOverlayWithTheCornersAndPressesItsButtons) {
   WriteFile(folder / "remote.json", R"({"TESTER_GUI_ON": "TRUE"})");
   // Around the 1280 x 720 screen from the top-left corner, as the overlay's default sequence
@@ -295,9 +345,15 @@ TEST_F(HostProgramTest, AdRequestsAreServedAndTheirOutcomesPrinted) {
       {{"--ads", "rewarded:shop", "--mediation-reward", "0", "--reward-after-hidden"},
        0,
        {"ads: rewarded 'shop': VideoDisplay, VideoCancel (mediation shows: 1"}},
-      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0"},
+      // Without fill and without cross-promotion adverts, nothing can be shown.
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0", "--queue-server", "none"},
        0,
        {"ads: rewarded 'shop': VideoFail (mediation shows: 0", "ads: interstitial 'menu': InterstitialFail (mediation shows: 0"}},
+      // Without fill, the cross-promotion adverts from the reference server stand in.
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0"},
+       0,
+       {"ads: rewarded 'shop': VideoDisplay, VideoSuccess (mediation shows: 0",
+        "ads: interstitial 'menu': InterstitialDisplay, InterstitialClose (mediation shows: 0"}},
       {{"--ads", "popup:now"}, 2, {"arena: --ads: 'popup:now' is not interstitial:PLACEMENT"}},
       {{"--ads", "banner:-3"}, 2, {"arena: --ads: 'banner:-3': a banner runs for 0 to 3600 seconds"}},
   };
@@ -325,39 +381,65 @@ std::vector<double> StepTimes(const std::string& out) {
   return times;
 }
 
-TEST_F(HostProgramTest, ASessionPlaysItsStepsInGameTimeOrderAndAWarmStartAsksNoConsent) {
+// The files under a folder of the data folder's persistent data, by name.
+std::vector<std::string> FilesUnder(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(HostProgramTest, ASessionPlaysTheFlowWithBothAdvertSourcesAndAWarmStartKeepsWhatTheFirstStored) {
   const fs::path report = folder / "report.html";
-  // Seed 3 wins the three fights of a level prize within four minutes.
-  const Outcome cold =
-      RunArena(folder, WithData({"--no-render", "--minutes", "4", "--seed", "3", "--report", report.string()}));
+  const Outcome cold = RunArena(folder, WithData({"--no-render", "--minutes", "4", "--report", report.string()}));
   ASSERT_EQ(cold.status, 0) << cold.out << cold.err;
   for (const char* line : {"game             cold start", "privacy          the consent popup asks the player",
                            "framework        started ", "mediation        mediation started",
+                           "queue server     queue request answered: status 200",
+                           "game             fight 1 begins", "game             fight 1 won",
                            "ads              interstitial 'fight_end': shown by mediation",
+                           "ads              interstitial 'fight_end': shown by cross-promotion",
                            "ads              rewarded 'level_prize': watched to the end: reward granted",
-                           "game             level prize claimed", "game             the player leaves the game (paused)",
-                           "game             the player is back (resumed)", "session: cold start, consent asked",
-                           "rewarded outcomes: 1 success", "report: "})
+                           "game             level prize claimed", "queue server     impression event received: status 200",
+                           "cross-promotion  the click opens the store address market://details?id=",
+                           "ads              interstitial: nothing shown\n                             why: time since last watch",
+                           "game             the player leaves the game (paused)",
+                           "game             the player is back (resumed)", "assets           downloaded ",
+                           "session: cold start, consent asked", "queue server (embedded): 1 queue request, ",
+                           "store addresses opened: 1", "report: "})
     EXPECT_NE(cold.out.find(line), std::string::npos) << line << "\n" << cold.out;
   const std::vector<double> times = StepTimes(cold.out);
-  ASSERT_GT(times.size(), 20u) << cold.out;
+  ASSERT_GT(times.size(), 40u) << cold.out;
   EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << cold.out;
-  EXPECT_LE(times.back(), 240.0 + 30.0) << "an advert on screen at the end may finish";
-  EXPECT_NE(cold.out.find("preferences written: "), std::string::npos);
-  for (const char* key : {"consent_status_PrivacyPolicy", "consent_status_Analytics", "Velkor_LIFETIME_REVENUE"})
+  EXPECT_LE(times.back(), 240.0);
+  for (const char* key : {"consent_status_PrivacyPolicy", "consent_status_Analytics", "Velkor_LIFETIME_REVENUE",
+                          "Velkor_FIRST_SESSION"})
     EXPECT_NE(cold.out.find(key), std::string::npos) << key;
+  // The creatives sit in the cache, each with its sidecar.
+  const std::vector<std::string> temp = FilesUnder(folder / "data" / "persistent" / "Temp");
+  ASSERT_FALSE(temp.empty());
+  for (const std::string& name : temp) {
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".meta") == 0) continue;
+    const std::string stem = name.substr(0, name.rfind('.'));
+    EXPECT_TRUE(std::binary_search(temp.begin(), temp.end(), stem + ".meta")) << name << " has no sidecar";
+  }
   const std::string page = ReadFile(report);
   for (const char* section : {"id=\"summary\"", "id=\"timeline\"", "<svg", "id=\"textures\"", "data:image/png;base64,",
-                              "id=\"cache\"", "id=\"preferences\""})
+                              "id=\"cache\"", "Temp/", "id=\"preferences\"", "consent_status_Analytics"})
     EXPECT_NE(page.find(section), std::string::npos) << section;
 
-  // Long enough for the first fight and its interstitial.
-  const Outcome warm = RunArena(folder, WithData({"--no-render", "--minutes", "1.6", "--seed", "3"}));
+  const Outcome warm = RunArena(folder, WithData({"--no-render", "--minutes", "1"}));
   ASSERT_EQ(warm.status, 0) << warm.out << warm.err;
   EXPECT_NE(warm.out.find("game             warm start"), std::string::npos) << warm.out;
   EXPECT_EQ(warm.out.find("the consent popup asks"), std::string::npos) << warm.out;
   EXPECT_NE(warm.out.find("session: warm start, consent not asked"), std::string::npos) << warm.out;
   EXPECT_NE(warm.out.find("sdk              Velkor started: later session"), std::string::npos) << warm.out;
+  // The first creatives come from the cache: the first session's first download is not made again.
+  const std::size_t first = cold.out.find("assets           downloaded ");
+  const std::string firstFile = cold.out.substr(first + 27, cold.out.find(' ', first + 27) - first - 27);
+  EXPECT_EQ(warm.out.find("downloaded " + firstFile), std::string::npos) << firstFile << "\n" << warm.out;
   // The lifetime revenue goes on from where the first session left it.
   auto lifetime = [](const std::string& out) {
     const std::size_t at = out.find(" lifetime");
@@ -368,13 +450,38 @@ TEST_F(HostProgramTest, ASessionPlaysItsStepsInGameTimeOrderAndAWarmStartAsksNoC
 }
 
 TEST_F(HostProgramTest, ConsentLeftForLaterHoldsTheAdvertsAndEachRequestSaysWhy) {
-  const Outcome run = RunArena(folder, WithData({"--no-render", "--minutes", "3", "--consent", "ask-later"}));
+  const Outcome run = RunArena(folder, WithData({"--no-render", "--minutes", "1", "--consent", "ask-later"}));
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("provider gate held: the analytics consent is not answered"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("interstitial 'fight_end': nothing shown\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("why: provider missing"), std::string::npos) << run.out;
+  // The game's show action asks the facade, which has no mediation yet, and says so.
+  EXPECT_NE(run.out.find("ads              interstitial: nothing shown\n"
+                         "                             why: Velkor.IsInterstitialReady returned false"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("ads              banner: nothing shown\n"
+                         "                             why: ad initialisation not started"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(run.out.find("shown by"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("the player accepts the privacy policy"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("consent: privacy policy unknown, analytics unknown"), std::string::npos) << run.out;
+}
+
+TEST_F(HostProgramTest, AnOutsideQueueServerThatIsDownLeavesTheSessionRunningWithItsRetriesLogged) {
+  // A port on this machine that nothing listens on: the connection is refused at once.
+  const Outcome run =
+      RunArena(folder, WithData({"--no-render", "--minutes", "1", "--queue-server", "http://127.0.0.1:9/"}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const char* line : {"Querying http://127.0.0.1:9/api/queue on attempt 1 of 3",
+                           "[tavik] Could not fetch data from server on attempt 1 of 3. Http return code: 0. Waiting 3 "
+                           "seconds to retry.",
+                           "Querying http://127.0.0.1:9/api/queue on attempt 3 of 3",
+                           "[tavik] Could not fetch queue data after 3 failed attempts.",
+                           "interstitial 'fight_end': shown by mediation", "queue server: outside"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  const std::vector<double> times = StepTimes(run.out);
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << run.out;
+  EXPECT_EQ(run.out.find("shown by cross-promotion"), std::string::npos) << run.out;
 }
 
 TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
@@ -396,5 +503,18 @@ TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
+// The host program starts the reference queue server in-process: the shipped configuration
+// fills every cross-promotion unit from it.
+TEST_F(HostProgramTest, TheShippedConfigurationFillsTheCrossPromotionQueuesFromTheReferenceServer) {
+  const Outcome run = RunArena(folder, WithData({"--frames", "30", "--no-render"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("queue server: the reference server at http://127.0.0.1:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("cross-promotion: embedded square ready, banner ready, interstitial ready, rewarded ready"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("queue server: 1 queue requests, 0 events"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace app
+

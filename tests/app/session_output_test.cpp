@@ -37,6 +37,8 @@ TEST(SessionTimelineTest, LogLinesThatTellAStepAreClassifiedAndTheRestLeftOut) {
       {"Consent view type 'X' not found.", false, true, {true, "privacy", "error: Consent view type 'X' not found.", ""}},
       {"AppLovin: load failed", true, false, {true, "mediation", "warning: AppLovin: load failed", ""}},
       {"something odd", true, false, {true, "log", "warning: something odd", ""}},
+      {"Interstitial Ad not ready yet- time since last watch too short", false, false,
+       {true, "ads", "interstitial: nothing shown", "time since last watch too short"}},
       {"Will initialize service synchronously: X", false, false, {false, "", "", ""}},
       {"Why no ad without its parts", false, false, {false, "", "", ""}},
   };
@@ -48,6 +50,15 @@ TEST(SessionTimelineTest, LogLinesThatTellAStepAreClassifiedAndTheRestLeftOut) {
     EXPECT_EQ(step.text, c.expected.text);
     EXPECT_EQ(step.rule, c.expected.rule);
   }
+}
+
+TEST(SessionTimelineTest, TheReferenceServersRequestsThatTellAStep) {
+  EXPECT_EQ(QueueServerStep("POST /api/queue 200 5708"), "queue request answered: status 200, 5708 bytes");
+  EXPECT_EQ(QueueServerStep("POST /api/event 200 17"), "impression event received: status 200");
+  EXPECT_EQ(QueueServerStep("GET /click/com.ostrevan.kartrush 302 0"),
+            "click tracker for com.ostrevan.kartrush: status 302 to the store");
+  EXPECT_EQ(QueueServerStep("GET /creatives/kartrush.mp4 200 6144"), std::nullopt);
+  EXPECT_EQ(QueueServerStep("garbage"), std::nullopt);
 }
 
 TEST(SessionTimelineThreadTest, LinesFromOtherThreadsWaitForTheMainThreadAndKeepGameTimeOrder) {
