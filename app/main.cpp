@@ -98,6 +98,7 @@ struct HostOptions {
   std::string consent = "granted";
   double fill = -1;      // the mediation SDK's fill rate; -1: the session's 0.85, else the SDK's default
   std::string report;    // where to write the session's HTML report; empty: nowhere
+  std::string assetServer;  // the assets service's file server; empty: the embedded server
   bool verbose = false;  // a session also echoes the engine log on standard error
   bool checkConfig = false;  // check the framework configuration instead of running
   std::string configFile;    // the document to check; empty: the content folder's
@@ -277,6 +278,13 @@ void PointCrossPromotionAt(const std::string& baseUrl, bool bannerContainerThere
   Pellago::ConfigTools::LoadConfig()->Update(*patch);
 }
 
+// Points the assets service's file server at `baseUrl`.
+void PointAssetsAt(const std::string& baseUrl) {
+  auto patch = Pellago::PropertyTree::Create();
+  patch->AddPropertyTree("CoreAssets")->AddPropertyTree("serverConfig")->AddProperty("url", baseUrl);
+  Pellago::ConfigTools::LoadConfig()->Update(*patch);
+}
+
 // Makes the cross-promotion service use the source that fills nothing.
 void AskNoQueueServer() {
   auto patch = Pellago::PropertyTree::Create();
@@ -377,6 +385,18 @@ int Run(const HostOptions& options) {
   if (!options.probe.empty() && !http::Url::Parse(options.probe)) {
     std::fprintf(stderr, "arena: --probe expects an http or https address, not '%s'\n",
                  TapScript::Printable(options.probe, 200).c_str());
+    return 2;
+  }
+  for (const auto& [name, address] : {std::pair<const char*, const std::string&>{"--queue-server", options.queueServer},
+                                      std::pair<const char*, const std::string&>{"--asset-server", options.assetServer}}) {
+    if (!address.empty() && address != "none" && !http::Url::Parse(address)) {
+      std::fprintf(stderr, "arena: %s expects an http or https address, not '%s'\n", name,
+                   TapScript::Printable(address, 200).c_str());
+      return 2;
+    }
+  }
+  if (options.assetServer == "none") {
+    std::fprintf(stderr, "arena: --asset-server expects an http or https address, not 'none'\n");
     return 2;
   }
   if (!options.country.empty() && !IsCountryCode(options.country)) {
@@ -502,6 +522,18 @@ int Run(const HostOptions& options) {
   } else {
     PointCrossPromotionAt(options.queueServer, /*bannerContainerThere=*/false);
     std::printf("queue server: %s\n", options.queueServer.c_str());
+  }
+
+  // The assets service's file server: the one named, else the embedded server, which serves
+  // the catalogue's files.
+  if (const std::string assets = !options.assetServer.empty() ? options.assetServer
+                                 : queueServer != nullptr    ? queueServer->BaseUrl()
+                                                             : std::string();
+      !assets.empty()) {
+    PointAssetsAt(assets);
+    std::printf("asset server: %s\n", assets == (queueServer != nullptr ? queueServer->BaseUrl() : "")
+                                           ? ("the reference server at " + assets).c_str()
+                                           : assets.c_str());
   }
 
   // The renderer, unless told not to draw; a machine without an OpenGL context runs the
@@ -710,6 +742,10 @@ int main(int argc, char** argv) {
             "the cross-promotion queue server's base address, or none for no cross-promotion adverts (default: the "
             "reference server, started in-process on 127.0.0.1 with the content folder's catalogue)",
             &options.queueServer)
+      .Text("asset-server", "URL",
+            "the assets service's file server (default: the embedded reference server); with --queue-server too, "
+            "nothing is started locally",
+            &options.assetServer)
       .OptionalText("check-config", "FILE",
                     "check the framework configuration (default: the content folder's Core/config.json) against "
                     "the registered node types, print each finding with its line and column, and exit: 0 when it "

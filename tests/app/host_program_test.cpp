@@ -148,6 +148,8 @@ TEST_F(HostProgramTest, WhatTheRunCannotDoIsRefusedBeforeItStartsWithTheReason) 
       {{"--fill", "1.5"}, "option '--fill' must lie between 0 and 1"},
       {{"--report", (folder / "empty").string()}, "cannot write the report to"},
       {{"--frames", "10", "--report", (folder / "r.html").string()}, "--report describes a session"},
+      {{"--queue-server", "queue.example"}, "--queue-server expects an http or https address, not 'queue.example'"},
+      {{"--asset-server", "none"}, "--asset-server expects an http or https address, not 'none'"},
       {{"--taps", (folder / "drags.taps").string()}, "line 1: 'drag' takes two or more points: X1 Y1 X2 Y2 ..."},
       {{"--taps", (folder / "drags.taps").string()}, "line 2: 'drag' needs numbers"},
       {{"--taps", (folder / "drags.taps").string()}, "line 3: 'drag' takes two or more points"},
