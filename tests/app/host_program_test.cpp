@@ -221,6 +221,10 @@ TEST_F(HostProgramTest, TheConfigCheckPrintsEachFindingWithItsPlaceAndFailsOnAny
             "                     \"initializeCoreAutomaticaly\": true}\n"
             "}\n");
   const std::string wrong = (folder / "wrong.json").string();
+  // The shipped document fits the registered node types.
+  const Outcome shipped = RunArena(folder, {"--check-config"});
+  EXPECT_EQ(shipped.status, 0) << shipped.out << shipped.err;
+  EXPECT_NE(shipped.out.find("Core/config.json: fits the"), std::string::npos) << shipped.out;
   const Outcome fits = RunArena(folder, {"--check-config", (folder / "fits.json").string()});
   EXPECT_EQ(fits.status, 0) << fits.out << fits.err;
   EXPECT_NE(fits.out.find("fits.json: fits the"), std::string::npos) << fits.out;
