@@ -18,18 +18,15 @@
 #include "framework/privacy/i_consent_service.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/ref.h"
-#include "platform/fsm/state_machine.h"
-#include "platform/fsm/variable.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/engine/preference_store.h"
 #include "platform/engine/random.h"
+#include "platform/engine/ref.h"
 #include "platform/engine/time.h"
+#include "platform/fsm/state_machine.h"
+#include "platform/fsm/variable.h"
 #include "platform/vendor/mediation_sdk.h"
 #include "sdk/mediation/ad_impression_tracker.h"
-#include "sdk/mediation/banner_mechanism.h"
-#include "sdk/mediation/interstitial_mechanism.h"
-#include "sdk/mediation/rewarded_mechanism.h"
 #include "sdk/velkor.h"
 
 namespace app {
@@ -525,7 +522,8 @@ std::vector<std::string> Session::SummaryLines() const {
 SessionReportData Session::ReportData() const {
   SessionReportData data;
   data.title = "Arena play session: seed " + std::to_string(options_.seed) + ", " + base::ToText(options_.minutes) +
-               " minutes of game time, consent " + options_.consent;
+               " minutes of game time, consent " + options_.consent + ", mediation fill " +
+               std::to_string(static_cast<int>(std::lround(options_.fill * 100))) + "%";
   for (const std::string& line : SummaryLines()) {
     const std::size_t colon = line.find(": ");
     data.summary.emplace_back(line.substr(0, colon), colon == std::string::npos ? "" : line.substr(colon + 2));
