@@ -69,6 +69,8 @@ class PositionSink {
     return &child;
   }
 
+  Node Child(Node parent, std::uint32_t index, bool array) { return Child(parent, std::to_string(index), array); }
+
   void Leaf(Node parent, std::string_view key, std::string_view text, JsonObjectType type) {
     Value& leaf = Add(parent, key);
     leaf.leafType = type;
@@ -76,6 +78,11 @@ class PositionSink {
     leaf.improper = improperPending_;
     improperPending_ = false;
   }
+  void Leaf(Node parent, std::uint32_t index, std::string_view text, JsonObjectType type) {
+    Leaf(parent, std::to_string(index), text, type);
+  }
+
+  void Close(Node /*node*/) {}
 
   // Comes right before the Leaf of the same value.
   void ImproperValue(std::string_view /*text*/) { improperPending_ = true; }

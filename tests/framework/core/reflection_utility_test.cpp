@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <iterator>
 #include <map>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "framework/core/exceptions.h"
+#include "json/json_test_support.h"
 #include "log_capture.h"
 
 namespace {
@@ -84,6 +88,42 @@ TEST(ReflectionStripTest, RemovesVersionCultureAndKeyParts) {
       {"A.B, Version=1x2x3x4", "A.B"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReflectionUtility::StripAssemblyFullyQualifiedTypeName(c.in), c.out) << c.in;
+}
+
+// The stripping follows the pattern ", ((Culture|PublicKeyToken)=\w*)|(, Version=\d+.\d+.\d+.\d+)"
+// exactly as a pattern engine applies it; on short names the engine itself is the judge.
+TEST(ReflectionStripTest, AgreesWithThePatternEngineOnShortNames) {
+  const std::regex pattern(R"(, ((Culture|PublicKeyToken)=\w*)|(, Version=\d+.\d+.\d+.\d+))", std::regex::ECMAScript);
+  const char* const pieces[] = {", ", "Version=", "Culture=", "PublicKeyToken=", "1", "23", ".", "x", "_", "-",
+                                "\n", ",", " ", "A.B", "V", "[", "]", "0"};
+  std::mt19937 random(20261230u);
+  for (int round = 0; round < 4000; ++round) {
+    std::string name;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) name += pieces[random() % std::size(pieces)];
+    EXPECT_EQ(ReflectionUtility::StripAssemblyFullyQualifiedTypeName(name), std::regex_replace(name, pattern, ""))
+        << name;
+    if (HasFailure()) break;
+  }
+}
+
+// Names of any length take time and stack in proportion to their length: 100,000 characters
+// on a thread with a small stack.
+TEST(ReflectionStripTest, LongNamesNeedNoDeepStack) {
+  std::string name = "A.B";
+  std::string expected = "A.B";
+  while (name.size() < 100000) {
+    name += ", Version=1.22.333.4444, Culture=neutral, PublicKeyToken=null, Version=9";
+    expected += ", Version=9";
+  }
+  const std::string digits = ", Version=" + std::string(100000, '7');
+  std::string stripped, strippedDigits;
+  json_test::RunOnSmallStack(64 * 1024, [&] {
+    stripped = ReflectionUtility::StripAssemblyFullyQualifiedTypeName(name);
+    strippedDigits = ReflectionUtility::StripAssemblyFullyQualifiedTypeName(digits);
+  });
+  EXPECT_EQ(stripped, expected);
+  EXPECT_EQ(strippedDigits, "");
+  EXPECT_EQ(ReflectionUtility::GetTypeIncludingFormerNames(name), nullptr);
 }
 
 TEST_F(ReflectionUtilityTest, FindsClassesByFullQualifiedAndFormerNames) {
