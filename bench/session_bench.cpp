@@ -8,8 +8,7 @@
 // minute and the child's peak resident memory. A session whose cost grows faster than its game
 // time shows as a per-minute figure that climbs with the length.
 //
-//   taskset -c 3 build/bench/bench/session_bench --benchmark_repetitions=5
-//       --benchmark_enable_random_interleaving=true  (one command line)
+//   taskset -c 3 build/bench/bench/session_bench
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "ratio_reporter.h"
+#include "bench_support.h"
 
 extern char** environ;
 
@@ -99,7 +98,7 @@ void BM_FramesOnly(benchmark::State& state) { Play(state, false); }
 
 void Lengths(benchmark::internal::Benchmark* b) {
   for (int minutes : {1, 2, 5, 10, 20, 30}) b->Arg(minutes);
-  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Apply(bench::Spread);
 }
 
 BENCHMARK(BM_Session)->Apply(Lengths);
@@ -108,15 +107,16 @@ BENCHMARK(BM_FramesOnly)->Apply(Lengths);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nsession against the same frames alone (median wall time, ms):\n");
+  bench::Summary summary;
+  // Each repetition is a whole program run of up to half a minute: three of each are enough
+  // for a median with its spread.
+  if (!bench::Run(argc, argv, summary, /*repetitions=*/3)) return 1;
+  summary.PrintFigures();
+  std::printf("\nsession against the same frames alone (median wall time):\n");
   for (int minutes : {1, 2, 5, 10, 20, 30}) {
     const std::string suffix = "/" + std::to_string(minutes) + "/iterations:1/manual_time";
-    reporter.PrintRatio((std::to_string(minutes) + " minutes of game time").c_str(), "BM_Session" + suffix,
-                        "BM_FramesOnly" + suffix);
+    summary.PrintRatio((std::to_string(minutes) + " minutes of game time").c_str(), "BM_Session" + suffix,
+                       "BM_FramesOnly" + suffix);
   }
-  benchmark::Shutdown();
   return 0;
 }
