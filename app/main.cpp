@@ -536,6 +536,15 @@ int Run(const HostOptions& options) {
                                            : assets.c_str());
   }
 
+  // The analytics tracker asks whether the network is up before it reports a failed advert:
+  // with the embedded server running, it asks that one, so a run talks to no outside host.
+  if (options.probe.empty() && queueServer != nullptr) {
+    ConnectivityProbeSettings probe = AnalyticsTracker::ProbeSettings();
+    probe.address = queueServer->BaseUrl() + "ping";
+    AnalyticsTracker::SetProbeSettings(probe);
+  }
+  std::printf("connectivity probe: %s\n", AnalyticsTracker::ProbeSettings().address.c_str());
+
   // The renderer, unless told not to draw; a machine without an OpenGL context runs the
   // same game without pictures.
   std::unique_ptr<engine::render::FrameRenderer> renderer;
@@ -562,8 +571,9 @@ int Run(const HostOptions& options) {
                  app::SessionOptions{.seed = options.seed, .minutes = options.minutes, .consent = options.consent,
                                      .fill = mediation.fillPercent / 100.0, .persistent = data / "persistent"},
                  timeline, console);
-    std::printf("session: seed %lld, %s minutes of game time, consent %s, mediation fill %lld%%\n", options.seed,
-                base::ToText(options.minutes).c_str(), options.consent.c_str(), mediation.fillPercent);
+    std::printf("session: seed %lld, %s %s of game time, consent %s, mediation fill %lld%%\n", options.seed,
+                base::ToText(options.minutes).c_str(), options.minutes == 1 ? "minute" : "minutes",
+                options.consent.c_str(), mediation.fillPercent);
     std::fflush(stdout);
     play->BeforeStart();
     play->SetQueueServer(queueServer.get());
@@ -576,7 +586,10 @@ int Run(const HostOptions& options) {
     sessionStatus = play->Play(kFrameStep);
     console.EndProgress();
   } else {
-    for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
+    for (long long frame = 0; frame < options.frames; ++frame) {
+      device.WaitForAnswers();
+      engine.Tick(kFrameStep);
+    }
     // The queue answer and the creatives come over sockets in real time: frames without game
     // time let them in (for at most 5 seconds), so the summary shows what the queues hold.
     if (auto service = Pellago::Core::GetService<Pellago::CrossPromo::CrossPromoService>();
@@ -648,7 +661,8 @@ int Run(const HostOptions& options) {
   }
   PrintFramework();
   PrintSdk();
-  PrintCrossPromotion(queueServer.get());
+  // A session's summary has counted the embedded server's requests already.
+  PrintCrossPromotion(play ? nullptr : queueServer.get());
   PrintFlow();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
@@ -730,11 +744,14 @@ int main(int argc, char** argv) {
                &options.mediation.latencyMs)
       .Integer("mediation-reward", "PERCENT", "the chance that a mediation video rewards (default: 100)", 0, 100,
                &options.mediation.rewardPercent)
+      .Integer("mediation-display-fail", "PERCENT",
+               "the chance that a mediation advert fails to display when shown (default: 0)", 0, 100,
+               &options.mediation.displayFailPercent)
       .Flag("reward-after-hidden", "the mediation SDK reports the reward after the video closes",
             &options.mediation.rewardAfterHidden)
       .Text("probe", "URL",
-            "the page the analytics tracker asks before it reports a failed advert (default: https://example.com/); "
-            "a local server works too",
+            "the page the analytics tracker asks before it reports a failed advert (default: the embedded reference "
+            "server's /ping, else https://example.com/)",
             &options.probe)
       .Text("country", "CODE", "the device's country as three letters, as its native utility reports it (default: none)",
             &options.country)

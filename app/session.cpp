@@ -120,12 +120,12 @@ struct Session::Observers {
     Add(Velkor::InterstitialDisplayEvent, [this] { Displayed("interstitial"); });
     Add(Velkor::InterstitialClickEvent, [this] { Clicked(); });
     Add(Velkor::InterstitialCloseEvent, [this] { Outcome("closed", ""); });
-    Add(Velkor::InterstitialFailEvent, [this] { Outcome("failed", ""); });
+    Add(Velkor::InterstitialFailEvent, [this] { Failed(""); });
     Add(Velkor::VideoDisplayEvent, [this] { Displayed("rewarded"); });
     Add(Velkor::VideoClickEvent, [this] { Clicked(); });
     Add(Velkor::VideoSuccessEvent, [this] { Outcome("watched to the end: reward granted", "success"); });
     Add(Velkor::VideoCancelEvent, [this] { Outcome("closed early: no reward", "cancel"); });
-    Add(Velkor::VideoFailEvent, [this] { Outcome("failed", "fail"); });
+    Add(Velkor::VideoFailEvent, [this] { Failed("fail"); });
     Add(Velkor::BannerDisplayEvent, [this] {
       ++s.tally_.bannersShown;
       s.timeline_.Add(lanes::Ads, "banner shown");
@@ -219,6 +219,7 @@ struct Session::Observers {
     current = format + " '" + placement + "'";
     showsBefore = MediationShows();
     displayed = false;
+    failedToDisplay = false;
     inRequest = true;
     stepsBefore = s.timeline_.Steps().size();
   }
@@ -242,7 +243,8 @@ struct Session::Observers {
       s.timeline_.Add(lanes::Ads, current + ": nothing shown",
                       "the SDK has not started mediation (" + facade->Progress().heldBy + ")");
     else
-      s.timeline_.Add(lanes::Ads, current + ": nothing shown", "no advert was ready to show");
+      s.timeline_.Add(lanes::Ads, current + ": nothing shown",
+                      failedToDisplay ? "the advert failed to display" : "no advert was ready to show");
   }
 
   // The game's flow graph, found once its scene is up; every state it enters is heard, also
@@ -296,6 +298,12 @@ struct Session::Observers {
     }
     openedBefore = opened.size();
     if (engine::Time::timeAsDouble() > watchStoreUntil) openedBefore = kNotWatching;
+  }
+
+  // The SDK reports that the advert it showed did not display.
+  void Failed(const std::string& rewarded) {
+    failedToDisplay = true;
+    Outcome("failed", rewarded);
   }
 
   void Outcome(const std::string& text, const std::string& rewarded) {
@@ -383,6 +391,7 @@ struct Session::Observers {
   double watchStoreUntil = 0;
   int showsBefore = 0;
   bool displayed = false;
+  bool failedToDisplay = false;
   std::map<int, ConsentStatus> consentKnown;
   std::vector<std::shared_ptr<Pellago::Assets::FileDownloadRequest>> activeDownloads;
   int filesDone = 0;
@@ -436,7 +445,7 @@ void Session::Observe() {
 }
 
 void Session::Frame(double frameSeconds) {
-  vendor::MediationSdk::Current()->WaitForCallbacks();
+  device_.WaitForAnswers();
   engine_.Tick(frameSeconds);
   Observe();
 }
@@ -522,7 +531,7 @@ std::vector<std::string> Session::SummaryLines() const {
 SessionReportData Session::ReportData() const {
   SessionReportData data;
   data.title = "Arena play session: seed " + std::to_string(options_.seed) + ", " + base::ToText(options_.minutes) +
-               " minutes of game time, consent " + options_.consent + ", mediation fill " +
+               (options_.minutes == 1 ? " minute" : " minutes") + " of game time, consent " + options_.consent + ", mediation fill " +
                std::to_string(static_cast<int>(std::lround(options_.fill * 100))) + "%";
   for (const std::string& line : SummaryLines()) {
     const std::size_t colon = line.find(": ");

@@ -80,6 +80,7 @@ std::optional<std::string> QueueServerStep(std::string_view line) {
   const std::string bytes(line.substr(c + 1));
   if (path == "/api/queue") return "queue request answered: status " + status + ", " + bytes + " bytes";
   if (path == "/api/event") return "impression event received: status " + status;
+  if (path == "/ping") return "connectivity probe answered: status " + status;
   if (StartsWith(path, "/click/"))
     return "click tracker for " + std::string(path.substr(7)) + ": status " + status + " to the store";
   return std::nullopt;

@@ -414,7 +414,7 @@ TEST_F(HostProgramTest, ASessionPlaysTheFlowWithBothAdvertSourcesAndAWarmStartKe
                            "game             the player leaves the game (paused)",
                            "game             the player is back (resumed)", "assets           downloaded ",
                            "session: cold start, consent asked", "queue server (embedded): 1 queue request, ",
-                           "store addresses opened: 1", "report: "})
+                           "store addresses opened: 1", "report: ", "connectivity probe: http://127.0.0.1:"})
     EXPECT_NE(cold.out.find(line), std::string::npos) << line << "\n" << cold.out;
   const std::vector<double> times = StepTimes(cold.out);
   ASSERT_GT(times.size(), 40u) << cold.out;
@@ -488,6 +488,21 @@ TEST_F(HostProgramTest, AnOutsideQueueServerThatIsDownLeavesTheSessionRunningWit
   const std::vector<double> times = StepTimes(run.out);
   EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << run.out;
   EXPECT_EQ(run.out.find("shown by cross-promotion"), std::string::npos) << run.out;
+}
+
+TEST_F(HostProgramTest, AnAdvertThatFailsToDisplaySaysSoAndTheProbeAsksTheEmbeddedServer) {
+  const Outcome run = RunArena(
+      folder, WithData({"--no-render", "--minutes", "1", "--fill", "1", "--mediation-display-fail", "100"}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const char* line : {"ads              rewarded 'level_prize': failed\n",
+                           "rewarded 'level_prize': nothing shown\n"
+                           "                             why: the advert failed to display",
+                           // The failure is reported once the network is known to be up, which the
+                           // embedded server answers, not an outside host.
+                           "queue server     connectivity probe answered: status 204", "1 fail"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  EXPECT_EQ(run.out.find("no advert was ready to show"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("example.com"), std::string::npos) << run.out;
 }
 
 TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {

@@ -57,6 +57,7 @@ TEST(SessionTimelineTest, TheReferenceServersRequestsThatTellAStep) {
   EXPECT_EQ(QueueServerStep("POST /api/event 200 17"), "impression event received: status 200");
   EXPECT_EQ(QueueServerStep("GET /click/com.ostrevan.kartrush 302 0"),
             "click tracker for com.ostrevan.kartrush: status 302 to the store");
+  EXPECT_EQ(QueueServerStep("GET /ping 204 0"), "connectivity probe answered: status 204");
   EXPECT_EQ(QueueServerStep("GET /creatives/kartrush.mp4 200 6144"), std::nullopt);
   EXPECT_EQ(QueueServerStep("garbage"), std::nullopt);
 }
