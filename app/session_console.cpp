@@ -30,7 +30,8 @@ std::string ByteSize(std::uint64_t bytes) {
 std::string DownloadProgressText(const DownloadProgress& progress) {
   std::string text = std::to_string(progress.filesDone) + " of " + std::to_string(progress.filesTotal) +
                      (progress.filesTotal == 1 ? " file, " : " files, ") + ByteSize(progress.bytes);
-  if (progress.seconds >= 0.1)
+  // Over less than a millisecond a rate would be mostly the clock's grain.
+  if (progress.seconds >= 0.001)
     text += ", " + ByteSize(static_cast<std::uint64_t>(static_cast<double>(progress.bytes) / progress.seconds)) + "/s";
   return text;
 }

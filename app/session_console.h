@@ -32,7 +32,7 @@ struct DownloadProgress {
   std::uint64_t bytes = 0;  // received, finished files and those under way
   double seconds = 0;       // real time since the first download began
 };
-// "3 of 8 files, 1.2 MiB, 850 KiB/s" (no rate before a tenth of a second has passed).
+// "3 of 8 files, 1.2 MiB, 850 KiB/s" (no rate before a millisecond has passed).
 std::string DownloadProgressText(const DownloadProgress& progress);
 // "1.2 MiB", "850 KiB", "12 bytes".
 std::string ByteSize(std::uint64_t bytes);

@@ -160,7 +160,8 @@ TEST(SessionConsoleTest, ElsewhereOnlyMilestonesPrintAndEachOnALineOfItsOwn) {
 
 TEST(SessionConsoleTest, DownloadProgressReadsAsFilesBytesAndRate) {
   EXPECT_EQ(DownloadProgressText({0, 3, 0, 0}), "0 of 3 files, 0 bytes");
-  EXPECT_EQ(DownloadProgressText({1, 1, 1, 0.05}), "1 of 1 file, 1 byte");
+  EXPECT_EQ(DownloadProgressText({1, 1, 1, 0.0005}), "1 of 1 file, 1 byte");
+  EXPECT_EQ(DownloadProgressText({1, 2, 6144, 0.004}), "1 of 2 files, 6.0 KiB, 1.5 MiB/s");
   EXPECT_EQ(DownloadProgressText({2, 8, 1258291, 2.0}), "2 of 8 files, 1.2 MiB, 614.4 KiB/s");
   EXPECT_EQ(ByteSize(1023), "1023 bytes");
   EXPECT_EQ(ByteSize(1024), "1.0 KiB");
