@@ -1,7 +1,8 @@
 // The host program's main job: wall time of a play session per minute of game time, from 1 to
 // 30 minutes, against its lower bound, the same number of game frames with no session on top
-// (`--frames`: the engine, the scene, the framework and the SDK, but no fights, requests,
-// steps or report).
+// (`--frames` under the same remote pacing: the engine, the scene, the framework, the SDK and
+// the game's flow with its fights and adverts, but none of the session's watching, steps,
+// summary or report).
 //
 // Each iteration starts the built program on a fresh data folder (a cold start) and times it
 // from start to exit, so start-up is in every figure; the counters give the time per game
@@ -63,6 +64,8 @@ ChildRun RunArena(const std::vector<std::string>& args) {
   return run;
 }
 
+const std::string kRemotePacing = std::string(ARENA_CONTENT_DIR) + "/Session/remote-config.json";
+
 void Play(benchmark::State& state, bool session) {
   const long long minutes = state.range(0);
   double seconds = 0;
@@ -74,7 +77,10 @@ void Play(benchmark::State& state, bool session) {
     state.ResumeTiming();
     const std::vector<std::string> args =
         session ? std::vector<std::string>{"--data", data.string(), "--minutes", std::to_string(minutes)}
-                : std::vector<std::string>{"--data", data.string(), "--frames", std::to_string(minutes * 3600)};
+                // The session's remote pacing too, so that both play the same game: without it
+                // the flow paces its adverts otherwise and the two do different work.
+                : std::vector<std::string>{"--data", data.string(), "--frames", std::to_string(minutes * 3600),
+                                           "--remote-config", kRemotePacing};
     const ChildRun run = RunArena(args);
     state.PauseTiming();
     std::error_code ec;
@@ -115,7 +121,7 @@ int main(int argc, char** argv) {
   std::printf("\nsession against the same frames alone (median wall time):\n");
   for (int minutes : {1, 2, 5, 10, 20, 30}) {
     const std::string suffix = "/" + std::to_string(minutes) + "/iterations:1/manual_time";
-    summary.PrintRatio((std::to_string(minutes) + " minutes of game time").c_str(), "BM_Session" + suffix,
+    summary.PrintRatio((std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") + " of game time").c_str(), "BM_Session" + suffix,
                        "BM_FramesOnly" + suffix);
   }
   return 0;
