@@ -103,7 +103,8 @@ struct HostOptions {
   bool checkConfig = false;  // check the framework configuration instead of running
   std::string configFile;    // the document to check; empty: the content folder's
   std::string ads;                     // ad requests to make after the frames
-  app::DevicePlugins::Mediation mediation;  // how the mediation SDK answers
+  // How the mediation SDK answers; its fill rate -1 until --mediation-fill gives one.
+  app::DevicePlugins::Mediation mediation{.fillPercent = -1};
   std::string probe;    // the connectivity probe's address; empty: the tracker's default
   std::string country;  // the device's country as three letters; empty: it knows none
   std::string queueServer;  // the queue server's base address; empty: the reference server in-process
@@ -445,7 +446,12 @@ int Run(const HostOptions& options) {
     return 2;
   }
   app::DevicePlugins::Mediation mediation = options.mediation;
-  if (options.fill >= 0 || session) mediation.fillPercent = std::llround((options.fill >= 0 ? options.fill : 0.85) * 100);
+  // --fill, else --mediation-fill, else what the run plays by default: a session sees some
+  // loads go unfilled, a plain run fills every one.
+  if (options.fill >= 0)
+    mediation.fillPercent = std::llround(options.fill * 100);
+  else if (mediation.fillPercent < 0)
+    mediation.fillPercent = session ? 85 : 100;
   if (session) mediation.seed = options.seed;
   device.SetMediation(mediation);
   app::AnswerConsentAs(device, options.consent);
@@ -738,7 +744,7 @@ int main(int argc, char** argv) {
             &options.ads)
       .Integer("mediation-seed", "N", "the mediation SDK's random seed (default: 1)", 0, 1'000'000'000,
                &options.mediation.seed)
-      .Integer("mediation-fill", "PERCENT", "the chance that a mediation load fills (default: 100)", 0, 100,
+      .Integer("mediation-fill", "PERCENT", "the chance that a mediation load fills, as --fill (default: 100; in a session: 85)", 0, 100,
                &options.mediation.fillPercent)
       .Integer("mediation-latency", "MS", "the longest mediation load time in milliseconds (default: 500)", 0, 60'000,
                &options.mediation.latencyMs)

@@ -505,6 +505,31 @@ TEST_F(HostProgramTest, AnAdvertThatFailsToDisplaySaysSoAndTheProbeAsksTheEmbedd
   EXPECT_EQ(run.out.find("example.com"), std::string::npos) << run.out;
 }
 
+TEST_F(HostProgramTest, ASessionTakesTheMediationFillFromEitherOptionAndElsePlaysWithSomeUnfilled) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* header;
+    bool mediationShows;
+  };
+  const Case cases[] = {
+      {{}, "mediation fill 85%", true},
+      {{"--mediation-fill", "0"}, "mediation fill 0%", false},
+      {{"--fill", "1", "--mediation-fill", "0"}, "mediation fill 100%", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    TempFolder data;
+    std::vector<std::string> args{"--data", data.path().string(), "--no-render", "--minutes", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = RunArena(folder, args);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(std::string("session: seed 1, 1 minute of game time, consent granted, ") + c.header),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("shown by mediation") != std::string::npos, c.mediationShows) << run.out;
+  }
+}
+
 TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
   TempFolder folder;
   WriteFile(folder / "ok.taps", "tab Hair\n");
