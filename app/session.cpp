@@ -531,7 +531,8 @@ std::vector<std::string> Session::SummaryLines() const {
 SessionReportData Session::ReportData() const {
   SessionReportData data;
   data.title = "Arena play session: seed " + std::to_string(options_.seed) + ", " + base::ToText(options_.minutes) +
-               (options_.minutes == 1 ? " minute" : " minutes") + " of game time, consent " + options_.consent + ", mediation fill " +
+               (options_.minutes == 1 ? " minute" : " minutes") + " of game time, consent " + options_.consent +
+               ", mediation fill " +
                std::to_string(static_cast<int>(std::lround(options_.fill * 100))) + "%";
   for (const std::string& line : SummaryLines()) {
     const std::size_t colon = line.find(": ");
