@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/engine/debug.h"
 
@@ -94,6 +95,7 @@ class PixmanImage {
   ~PixmanImage() {
     if (image_ != nullptr) pixman_image_unref(image_);
   }
+  PixmanImage(PixmanImage&& other) noexcept : image_(std::exchange(other.image_, nullptr)) {}
   PixmanImage(const PixmanImage&) = delete;
   PixmanImage& operator=(const PixmanImage&) = delete;
   pixman_image_t* get() const { return image_; }
@@ -345,62 +347,122 @@ struct TextureProcessor::Pass {
     return true;
   }
 
-  // Draws one layer over `dst` (premultiplied, `size`), only inside `clip`, and sets `landed`
-  // to where it can change pixels. Returns false (and draws nothing) for a placement it
-  // cannot draw.
-  bool DrawLayer(const LayerStep& step, std::uint32_t* dst, ImageSize size, const detail::PixelRect& clip,
-                 detail::PixelRect& landed) {
+  // One layer of a composition: placed once, then drawn band by band.
+  struct Drawing {
     Placement placement;
-    const char* problem = nullptr;
-    if (!Place(step, size, placement, problem)) {
-      engine::Debug::LogWarning(problem);
-      landed = {};
-      return false;
-    }
-    landed = placement.landed;
-    if (!placement.draws || Intersect(landed, clip).Empty()) return true;
+    bool drawn = false;  // lands inside the area
+    // A clamped layer: the samplers of its pieces, [firstSampler, endSampler).
+    std::size_t firstSampler = 0;
+    std::size_t endSampler = 0;
+    // A repeating or mirrored layer, drawn by pixman.
+    std::optional<PixmanImage> source;
+    std::optional<PixmanImage> solid;
+  };
 
-    const engine::Texture& texture = *step.texture;
-    const CachedImage& layer = *placement.layer;
-    if (step.wrapMode == WrapMode::Clamp) {
-      // Clamping is pixman's edge padding, which our own sampler does exactly.
-      if (!processor.scaler_) processor.scaler_ = std::make_unique<detail::BilinearScaler>();
-      for (const Piece& row : placement.rows) {
-        for (const Piece& column : placement.columns) {
-          if (placement.onlyInside && !(row.inside && column.inside)) continue;
-          const detail::PixelRect part = Intersect({column.start, row.start, column.end, row.end}, clip);
-          if (part.Empty()) continue;
-          processor.scaler_->Over(layer.Pixels(texture), {layer.width, layer.height},
-                                  detail::BilinearScaler::PieceAxis(column.slope, column.origin, part.x0 - column.start),
-                                  detail::BilinearScaler::PieceAxis(row.slope, row.origin, part.y0 - row.start),
-                                  static_cast<int>(placement.mask), dst, size, part);
+  // Composes `area` of `out` (`size`, premultiplied): first the base, `base` (`baseSize`)
+  // resized to `size` or copied, or with no base what `out` already holds; then every layer in
+  // order; un-premultiplied at the end when asked. Sets `landed[i]` to where layer i can change
+  // pixels. A layer whose placement cannot be drawn is skipped with a warning.
+  //
+  // The area is drawn in bands of rows, each band through the base and every layer while it is
+  // in the cache, so each pixel goes through memory once instead of once per step; every
+  // sampler keeps its place between bands, so the pixels are those of drawing step by step.
+  void Compose(const std::uint32_t* base, ImageSize baseSize, std::span<const LayerStep* const> layers,
+               std::span<detail::PixelRect> landed, std::uint32_t* out, ImageSize size, detail::PixelRect area,
+               bool unpremultiply) {
+    if (area.Empty()) return;
+    auto& samplers = processor.samplers_;
+    std::size_t used = 0;
+    auto start = [&](const std::uint32_t* src, ImageSize from, detail::SampleAxis x, detail::SampleAxis y,
+                     detail::PixelRect part) {
+      if (used == samplers.size()) samplers.emplace_back();
+      samplers[used++].Start(src, from, x, y, part, true);
+    };
+    const bool resize = base != nullptr && baseSize != size;
+    if (resize)
+      start(base, baseSize, detail::BilinearScaler::ScaleAxis(baseSize.width, size.width, area.x0),
+            detail::BilinearScaler::ScaleAxis(baseSize.height, size.height, area.y0), area);
+
+    std::vector<Drawing> drawings(layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+      const LayerStep& step = *layers[i];
+      Drawing& drawing = drawings[i];
+      const char* problem = nullptr;
+      if (!Place(step, size, drawing.placement, problem)) {
+        engine::Debug::LogWarning(problem);
+        landed[i] = {};
+        continue;
+      }
+      const Placement& placement = drawing.placement;
+      landed[i] = placement.landed;
+      if (!placement.draws || Intersect(placement.landed, area).Empty()) continue;
+      drawing.drawn = true;
+      const CachedImage& layer = *placement.layer;
+      const std::uint32_t* pixels = layer.Pixels(*step.texture);
+      if (step.wrapMode == WrapMode::Clamp) {
+        // Clamping is pixman's edge padding, which our own sampler does exactly.
+        drawing.firstSampler = used;
+        for (const Piece& row : placement.rows) {
+          for (const Piece& column : placement.columns) {
+            if (placement.onlyInside && !(row.inside && column.inside)) continue;
+            const detail::PixelRect part = Intersect({column.start, row.start, column.end, row.end}, area);
+            if (part.Empty()) continue;
+            start(pixels, {layer.width, layer.height},
+                  detail::BilinearScaler::PieceAxis(column.slope, column.origin, part.x0 - column.start),
+                  detail::BilinearScaler::PieceAxis(row.slope, row.origin, part.y0 - row.start), part);
+          }
+        }
+        drawing.endSampler = used;
+        continue;
+      }
+      drawing.source.emplace(WrapBits(pixels, layer.width, layer.height));
+      pixman_image_set_filter(drawing.source->get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+      pixman_image_set_repeat(drawing.source->get(), ToPixmanRepeat(step.wrapMode));
+      if (placement.mask < 255) {
+        pixman_color_t color{0, 0, 0, static_cast<std::uint16_t>(placement.mask * 257)};
+        drawing.solid.emplace(pixman_image_create_solid_fill(&color));
+      }
+    }
+    std::optional<PixmanImage> target;
+
+    const int bandRows = std::max(1, processor.bandRows_);
+    for (int y0 = area.y0; y0 < area.y1; y0 += bandRows) {
+      const int y1 = std::min(area.y1, y0 + bandRows);
+      if (resize) {
+        samplers[0].Draw(-1, out, size.width, y0, y1);
+      } else if (base != nullptr && base != out) {
+        for (int y = y0; y < y1; ++y) {
+          const std::size_t row = static_cast<std::size_t>(y) * size.width + static_cast<std::size_t>(area.x0);
+          std::memcpy(out + row, base + row, static_cast<std::size_t>(area.Width()) * 4);
         }
       }
-      return true;
-    }
-    PixmanImage source = WrapBits(layer.Pixels(texture), layer.width, layer.height);
-    PixmanImage target = WrapBits(dst, size.width, size.height);
-    pixman_image_set_filter(source.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(source.get(), ToPixmanRepeat(step.wrapMode));
-    std::optional<PixmanImage> solid;
-    if (placement.mask < 255) {
-      pixman_color_t color{0, 0, 0, static_cast<std::uint16_t>(placement.mask * 257)};
-      solid.emplace(pixman_image_create_solid_fill(&color));
-    }
-    pixman_image_t* maskImage = solid ? solid->get() : nullptr;
-
-    for (const Piece& row : placement.rows) {
-      for (const Piece& column : placement.columns) {
-        if (placement.onlyInside && !(row.inside && column.inside)) continue;
-        const detail::PixelRect part = Intersect({column.start, row.start, column.end, row.end}, clip);
-        if (part.Empty()) continue;
-        // The transform maps the piece's own coordinates; a part of it starts that far in.
-        SetAffine(source.get(), column.slope, column.origin, row.slope, row.origin);
-        pixman_image_composite32(PIXMAN_OP_OVER, source.get(), maskImage, target.get(), part.x0 - column.start,
-                                 part.y0 - row.start, 0, 0, part.x0, part.y0, part.Width(), part.Height());
+      const detail::PixelRect band{area.x0, y0, area.x1, y1};
+      for (Drawing& drawing : drawings) {
+        if (!drawing.drawn) continue;
+        const Placement& placement = drawing.placement;
+        if (!drawing.source) {
+          for (std::size_t k = drawing.firstSampler; k < drawing.endSampler; ++k)
+            samplers[k].Draw(static_cast<int>(placement.mask), out, size.width, y0, y1);
+          continue;
+        }
+        if (!target) target.emplace(WrapBits(out, size.width, size.height));
+        pixman_image_t* maskImage = drawing.solid ? drawing.solid->get() : nullptr;
+        for (const Piece& row : placement.rows) {
+          for (const Piece& column : placement.columns) {
+            const detail::PixelRect part = Intersect({column.start, row.start, column.end, row.end}, band);
+            if (part.Empty()) continue;
+            // The transform maps the piece's own coordinates; a part of it starts that far in.
+            SetAffine(drawing.source->get(), column.slope, column.origin, row.slope, row.origin);
+            pixman_image_composite32(PIXMAN_OP_OVER, drawing.source->get(), maskImage, target->get(),
+                                     part.x0 - column.start, part.y0 - row.start, 0, 0, part.x0, part.y0, part.Width(),
+                                     part.Height());
+          }
+        }
       }
+      if (unpremultiply)
+        for (int y = y0; y < y1; ++y)
+          Unpremultiply(out + static_cast<std::size_t>(y) * size.width + area.x0, static_cast<std::size_t>(area.Width()));
     }
-    return true;
   }
 };
 
@@ -501,18 +563,20 @@ bool TextureProcessor::Recompose(const engine::Texture& source, std::span<const 
   const ImageSize sourceSize{source.width(), source.height()};
   auto* out = dirty.empty() ? nullptr : reinterpret_cast<std::uint32_t*>(target.BeginWrite().data());
   std::vector<StepRecord> next = records;
+  std::vector<const LayerStep*> layers;
+  std::vector<std::size_t> layerRecords;
+  std::size_t index = 0;
+  for (const Step* step : steps) {
+    if (step == nullptr) continue;
+    const std::size_t at = index++;
+    if (!step->enabled || step->kind() != StepKind::Layer) continue;
+    layers.push_back(static_cast<const LayerStep*>(step));
+    layerRecords.push_back(at);
+  }
+  std::vector<detail::PixelRect> landed(layers.size());
   for (const detail::PixelRect& rect : dirty) {
-    pass.Scale(base, sourceSize, out, size, rect);
-    std::size_t index = 0;
-    for (const Step* step : steps) {
-      if (step == nullptr) continue;
-      StepRecord& record = next[index++];
-      if (!step->enabled || step->kind() != StepKind::Layer) continue;
-      pass.DrawLayer(*static_cast<const LayerStep*>(step), out, size, rect, record.landed);
-    }
-    if (!memo.opaque)
-      for (int y = rect.y0; y < rect.y1; ++y)
-        Unpremultiply(out + static_cast<std::size_t>(y) * size.width + rect.x0, static_cast<std::size_t>(rect.Width()));
+    pass.Compose(base, sourceSize, layers, landed, out, size, rect, !memo.opaque);
+    for (std::size_t i = 0; i < layers.size(); ++i) next[layerRecords[i]].landed = landed[i];
   }
   // Layers that were not drawn keep where they landed.
   for (std::size_t i = 0; i < next.size(); ++i)
@@ -578,49 +642,52 @@ bool TextureProcessor::Render(const engine::Texture& source, std::span<const Ste
   for (std::size_t i = 0; i < steps.size(); ++i)
     if (steps[i] != nullptr && steps[i]->enabled && steps[i]->kind() == StepKind::Resize) lastResize = static_cast<int>(i);
 
-  auto* out = reinterpret_cast<std::uint32_t*>(target.BeginWrite().data());
-  bool curIsTarget = false;
-  auto moveTo = [&](std::uint32_t* dst, int scratchIndex) {
-    std::memcpy(dst, cur, static_cast<std::size_t>(curSize.width) * curSize.height * 4);
-    cur = dst;
-    curScratch = scratchIndex;
-    curIsTarget = dst == out;
-  };
-
+  // Steps before the last resize work in the scratch buffers; from the last resize on, the
+  // image is composed straight into the target: the base resized (or copied), then every
+  // later layer.
   std::size_t recordIndex = 0;
+  std::vector<const LayerStep*> finalLayers;
+  std::vector<StepRecord*> finalRecords;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step* step = steps[i];
     if (step == nullptr) continue;
     StepRecord* record = rememberable ? &records[recordIndex++] : nullptr;
-    if (!step->enabled) continue;
+    if (!step->enabled || static_cast<int>(i) == lastResize) continue;
+    if (static_cast<int>(i) > lastResize) {
+      finalLayers.push_back(static_cast<const LayerStep*>(step));
+      finalRecords.push_back(record);
+      continue;
+    }
     if (step->kind() == StepKind::Resize) {
       ImageSize next = static_cast<const ResizeStep*>(step)->TargetSize(curSize);
-      // The last resize writes straight into the target; earlier ones alternate between
-      // two scratch buffers.
-      int index = curScratch == 0 ? 1 : 0;
-      std::uint32_t* dst = static_cast<int>(i) == lastResize ? out : takeScratch(index, next);
+      // Earlier resizes alternate between two scratch buffers.
+      const int index = curScratch == 0 ? 1 : 0;
+      std::uint32_t* dst = takeScratch(index, next);
       pass.Scale(cur, curSize, dst, next, detail::PixelRect{0, 0, next.width, next.height});
       cur = dst;
       curSize = next;
-      curIsTarget = dst == out;
-      curScratch = curIsTarget ? -1 : index;
+      curScratch = index;
       continue;
     }
-    const auto& layer = *static_cast<const LayerStep*>(step);
-    std::uint32_t* dst = nullptr;
-    if (static_cast<int>(i) > lastResize) {
-      if (!curIsTarget) moveTo(out, -1);
-      dst = out;
-    } else {
-      if (curScratch < 0) moveTo(takeScratch(0, curSize), 0);
-      dst = scratch_[static_cast<std::size_t>(curScratch)].data();
+    if (curScratch < 0) {
+      std::uint32_t* dst = takeScratch(0, curSize);
+      std::memcpy(dst, cur, static_cast<std::size_t>(curSize.width) * curSize.height * 4);
+      cur = dst;
+      curScratch = 0;
     }
+    const auto* layer = static_cast<const LayerStep*>(step);
     detail::PixelRect landed;
-    pass.DrawLayer(layer, dst, curSize, detail::PixelRect{0, 0, curSize.width, curSize.height}, landed);
+    pass.Compose(nullptr, curSize, std::span<const LayerStep* const>(&layer, 1), std::span<detail::PixelRect>(&landed, 1), scratch_[static_cast<std::size_t>(curScratch)].data(), curSize,
+                 detail::PixelRect{0, 0, curSize.width, curSize.height}, false);
     if (record != nullptr) record->landed = landed;
   }
-  if (!curIsTarget) moveTo(out, -1);
-  if (!opaque) Unpremultiply(out, static_cast<std::size_t>(curSize.width) * curSize.height);
+
+  const ImageSize size{target.width(), target.height()};
+  auto* out = reinterpret_cast<std::uint32_t*>(target.BeginWrite().data());
+  std::vector<detail::PixelRect> landed(finalLayers.size());
+  pass.Compose(cur, curSize, finalLayers, landed, out, size, detail::PixelRect{0, 0, size.width, size.height}, !opaque);
+  for (std::size_t i = 0; i < finalLayers.size(); ++i)
+    if (finalRecords[i] != nullptr) finalRecords[i]->landed = landed[i];
   if (rememberable) Remember(source, target, std::move(records), opaque);
   return true;
 }
@@ -704,6 +771,8 @@ void TextureProcessor::ReleaseResources(std::span<const Step* const> steps) {
     scratch_.clear();
     scratch_.shrink_to_fit();
     scaler_.reset();
+    samplers_.clear();
+    samplers_.shrink_to_fit();
     memos_.clear();
     memos_.shrink_to_fit();
     return;
@@ -720,6 +789,7 @@ std::size_t TextureProcessor::CachedBytes() const {
   for (const auto& [version, image] : cache_) bytes += image->premultiplied.size() * 4;
   for (const auto& buffer : scratch_) bytes += buffer.capacity() * 4;
   if (scaler_) bytes += scaler_->ScratchBytes();
+  for (const auto& sampler : samplers_) bytes += sampler.ScratchBytes();
   return bytes;
 }
 

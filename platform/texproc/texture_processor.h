@@ -90,6 +90,12 @@ class TextureProcessor {
   // Bytes held in caches and scratch buffers (for tests and diagnostics).
   std::size_t CachedBytes() const;
 
+  // How many rows of the target are composed together (the base, then every layer, before
+  // the next rows): small enough that the band stays in the cache. Any number gives the same
+  // pixels; tests compare them.
+  static constexpr int kBandRows = 16;
+  void SetBandRows(int rows) { bandRows_ = rows; }
+
  private:
   struct CachedImage;
   struct Pass;
@@ -112,6 +118,8 @@ class TextureProcessor {
   std::uint64_t passCounter_ = 0;
   std::vector<std::vector<std::uint32_t>> scratch_;
   std::unique_ptr<detail::BilinearScaler> scaler_;
+  std::vector<detail::BilinearRows> samplers_;  // the base's and the layers' of a composition
+  int bandRows_ = kBandRows;
   std::vector<Memo> memos_;  // most recently used last
 };
 
