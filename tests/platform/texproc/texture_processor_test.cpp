@@ -433,6 +433,39 @@ TEST(TextureProcessorTest, AnyBandHeightGivesThePixelsOfDrawingStepByStep) {
   }
 }
 
+// A layer drawn texel for texel over a clear image comes back as premultiplied and then
+// straight again, for every colour value at every alpha: the premultiplied copy rounds
+// x · a / 255 to the nearest level, and the way back rounds x · 255 / a.
+TEST(TextureProcessorTest, EveryColourAtEveryAlphaIsPremultipliedExactly) {
+  auto clear = Solid(256, 256, Color32{0, 0, 0, 0});
+  auto layer = std::make_unique<Texture2D>(256, 256);
+  std::vector<Color32> pixels;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      pixels.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(255 - x),
+                        static_cast<std::uint8_t>((x * 7 + y) & 255), static_cast<std::uint8_t>(y)});
+  layer->SetPixels32(pixels);
+  const LayerStep step = Layer(layer.get(), {1, 1}, {0, 0});
+  TextureProcessor processor;
+  std::shared_ptr<RenderTexture> target;
+  ASSERT_TRUE(processor.Process(*clear, {&step}, target));
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const Color32 p = pixels[static_cast<std::size_t>(y) * 256 + x];
+      auto premultiplied = [&](int c) {
+        const int t = c * p.a + 128;
+        return (t + (t >> 8)) >> 8;
+      };
+      auto straight = [&](int c) {
+        return p.a == 0 ? 0 : p.a == 255 ? c : std::min(255, (c * 255 + p.a / 2) / p.a);
+      };
+      const Color32 expected{static_cast<std::uint8_t>(straight(premultiplied(p.r))),
+                             static_cast<std::uint8_t>(straight(premultiplied(p.g))),
+                             static_cast<std::uint8_t>(straight(premultiplied(p.b))), p.a};
+      ASSERT_EQ(target->GetPixel(x, y), expected) << x << "," << y;
+    }
+}
+
 // What the processor remembers of a target holds only while nobody else draws into it, and
 // unchanged steps leave an untouched target alone.
 TEST(TextureProcessorTest, ATargetDrawnIntoByOthersIsComposedAfresh) {
