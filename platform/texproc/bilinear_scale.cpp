@@ -41,6 +41,58 @@ __attribute__((target("avx2"))) int DownWide(const std::int16_t* top, const std:
   return i;
 }
 
+// The top and bottom sums of eight pixels interleaved, laid out so that DownPairsWide needs
+// no reordering: four vectors of (top, bottom) pairs, red and blue of pixels (0 1 | 4 5),
+// green and alpha of the same, then the same of pixels (2 3 | 6 7). An enlargement draws many
+// target rows from the same two source rows, which pays for the interleaving once.
+__attribute__((target("avx2"))) int InterleaveWide(const std::int16_t* top, const std::int16_t* bottom, int count,
+                                                    std::int16_t* pairs) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 4 * i));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * i));
+    const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 4 * i + 16));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * i + 16));
+    // By 32-bit pairs: pixel 0 | 2, 1 | 3, 4 | 6, 5 | 7, four channels each.
+    const __m256 lo0 = _mm256_castsi256_ps(_mm256_unpacklo_epi16(t0, b0));
+    const __m256 hi0 = _mm256_castsi256_ps(_mm256_unpackhi_epi16(t0, b0));
+    const __m256 lo1 = _mm256_castsi256_ps(_mm256_unpacklo_epi16(t1, b1));
+    const __m256 hi1 = _mm256_castsi256_ps(_mm256_unpackhi_epi16(t1, b1));
+    // Red and blue, green and alpha of pixels (0 1 | 2 3) and (4 5 | 6 7).
+    const __m256i rb0 = _mm256_castps_si256(_mm256_shuffle_ps(lo0, hi0, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i ga0 = _mm256_castps_si256(_mm256_shuffle_ps(lo0, hi0, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i rb1 = _mm256_castps_si256(_mm256_shuffle_ps(lo1, hi1, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i ga1 = _mm256_castps_si256(_mm256_shuffle_ps(lo1, hi1, _MM_SHUFFLE(3, 1, 3, 1)));
+    auto* out = reinterpret_cast<__m256i*>(pairs + 8 * i);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(rb0, rb1, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(ga0, ga1, 0x20));
+    _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(rb0, rb1, 0x31));
+    _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(ga0, ga1, 0x31));
+  }
+  return i;
+}
+
+// DownWide from interleaved pairs. With the weights taken four times over, each 32-bit sum
+// holds the result (the sum >> 14) in its upper half, so one shift and one blend put two
+// vectors' results side by side in 16-bit lanes, already in pixel order.
+__attribute__((target("avx2"))) int DownPairsWide(const std::int16_t* pairs, int f, std::uint32_t* out, int count) {
+  const int g = 128 - f;
+  const __m256i weights =
+      _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(4 * f) << 16) | static_cast<unsigned>(4 * g)));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const auto* in = reinterpret_cast<const __m256i*>(pairs + 8 * i);
+    const __m256i rb01 = _mm256_madd_epi16(_mm256_loadu_si256(in), weights);
+    const __m256i ga01 = _mm256_madd_epi16(_mm256_loadu_si256(in + 1), weights);
+    const __m256i rb23 = _mm256_madd_epi16(_mm256_loadu_si256(in + 2), weights);
+    const __m256i ga23 = _mm256_madd_epi16(_mm256_loadu_si256(in + 3), weights);
+    const __m256i x = _mm256_blend_epi16(_mm256_srli_epi32(rb01, 16), ga01, 0xAA);
+    const __m256i y = _mm256_blend_epi16(_mm256_srli_epi32(rb23, 16), ga23, 0xAA);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(x, y));
+  }
+  return i;
+}
+
 // MulUn8 (below) on sixteen lanes.
 __attribute__((target("avx2"), always_inline)) inline __m256i MulUn8Wide(__m256i x, __m256i a) {
   return _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(x, a), _mm256_set1_epi16(0x80)),
@@ -248,6 +300,7 @@ void BilinearRows::Start(const std::uint32_t* src, ImageSize from, SampleAxis x,
   area_ = area;
   wide_ = wideVectors;
   rowOf_[0] = rowOf_[1] = -1;
+  pairOf_[0] = pairOf_[1] = -1;
   runs_.clear();
   if (area.Empty()) return;
   const int count = area.Width();
@@ -320,6 +373,10 @@ void BilinearRows::Draw(int mask, std::uint32_t* dst, int width, int y0, int y1)
   y1 = std::min(y1, area_.y1);
   if (area_.Empty()) return;
   const int count = area_.Width();
+#if defined(ARENA_TEXPROC_AVX2)
+  // Interleaving pays once four or more target rows share their two source rows.
+  const bool paired = wide_ && HasAvx2() && y_.step <= 0x4000 && count >= 8;
+#endif
   for (int y = y0; y < y1; ++y) {
     const std::int64_t sy = y_.step * (y - area_.y0) + y_.origin;
     const std::int64_t texel = sy >> 16;
@@ -329,6 +386,19 @@ void BilinearRows::Draw(int mask, std::uint32_t* dst, int width, int y0, int y1)
     const std::int16_t* upper = RowFor(top, bottom);
     const std::int16_t* lower = RowFor(bottom, top);
     std::uint32_t* out = dst + static_cast<std::size_t>(y) * width + area_.x0;
+#if defined(ARENA_TEXPROC_AVX2)
+    if (mask < 0 && paired) {
+      if (pairOf_[0] != top || pairOf_[1] != bottom) {
+        pairs_.resize(static_cast<std::size_t>(count) * 8);
+        InterleaveWide(upper, lower, count, pairs_.data());
+        pairOf_[0] = top;
+        pairOf_[1] = bottom;
+      }
+      const int done = DownPairsWide(pairs_.data(), f, out, count);
+      Down(upper + 4 * done, lower + 4 * done, f, out + done, count - done, false);
+      continue;
+    }
+#endif
     if (mask < 0)
       Down(upper, lower, f, out, count, wide_);
     else
@@ -338,7 +408,7 @@ void BilinearRows::Draw(int mask, std::uint32_t* dst, int width, int y0, int y1)
 
 std::size_t BilinearRows::ScratchBytes() const {
   return weights4_.capacity() * 2 + runs_.capacity() * sizeof(ColumnRun) + rows_[0].capacity() * 2 +
-         rows_[1].capacity() * 2;
+         rows_[1].capacity() * 2 + pairs_.capacity() * 2;
 }
 
 }  // namespace texproc::detail

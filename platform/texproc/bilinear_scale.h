@@ -78,6 +78,8 @@ class BilinearRows {
   std::vector<ColumnRun> runs_;  // neighbouring columns with the same two texels
   std::vector<std::int16_t> rows_[2];  // two source rows interpolated across
   int rowOf_[2] = {-1, -1};
+  std::vector<std::int16_t> pairs_;  // the two rows interleaved, for an enlargement
+  int pairOf_[2] = {-1, -1};          // their source rows, top and bottom
 };
 
 class BilinearScaler {
