@@ -93,6 +93,24 @@ __attribute__((target("avx2"))) int DownPairsWide(const std::int16_t* pairs, int
   return i;
 }
 
+// Across (below) four columns at a time, on machines that have AVX2; a run shorter than four
+// writes past its end into the next run's columns (or the buffer's slack), which that run
+// writes again.
+__attribute__((target("avx2"))) void AcrossWide(const std::uint32_t* row, const ColumnRun* runs, std::size_t count,
+                                                 const std::int16_t* weights, std::int16_t* out) {
+  for (std::size_t r = 0; r < count; ++r) {
+    const ColumnRun& run = runs[r];
+    const __m256i a = _mm256_broadcastq_epi64(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(row[run.left]))));
+    const __m256i b = _mm256_broadcastq_epi64(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(row[run.right]))));
+    const __m256i base = _mm256_slli_epi16(a, 7);
+    const __m256i step = _mm256_sub_epi16(b, a);
+    for (int k = run.begin; k < run.end; k += 4) {
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 4 * k));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * k), _mm256_add_epi16(base, _mm256_mullo_epi16(step, w)));
+    }
+  }
+}
+
 // MulUn8 (below) on sixteen lanes.
 __attribute__((target("avx2"), always_inline)) inline __m256i MulUn8Wide(__m256i x, __m256i a) {
   return _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(x, a), _mm256_set1_epi16(0x80)),
@@ -142,6 +160,50 @@ __attribute__((target("avx2"))) int DownOverWide(const std::int16_t* top, const 
     const __m256i d23 = MulUn8Wide(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, a23));
     const __m256i bytes = _mm256_packus_epi16(_mm256_adds_epu16(s01, d01), _mm256_adds_epu16(s23, d23));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(bytes, order));
+  }
+  return i;
+}
+
+// DownOverWide from interleaved pairs: the samples come out as DownPairsWide gives them, in
+// the order the image's pixels unpack into, so neither needs reordering.
+__attribute__((target("avx2"))) int DownOverPairsWide(const std::int16_t* pairs, int f, int mask, std::uint32_t* out,
+                                                       int count) {
+  const int g = 128 - f;
+  const __m256i weights =
+      _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(4 * f) << 16) | static_cast<unsigned>(4 * g)));
+  const __m256i maskLanes = _mm256_set1_epi16(static_cast<short>(mask));
+  const __m256i full = _mm256_set1_epi16(0xFF);
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const auto* in = reinterpret_cast<const __m256i*>(pairs + 8 * i);
+    const __m256i v0 = _mm256_loadu_si256(in);
+    const __m256i v1 = _mm256_loadu_si256(in + 1);
+    const __m256i v2 = _mm256_loadu_si256(in + 2);
+    const __m256i v3 = _mm256_loadu_si256(in + 3);
+    // Clear texels leave the image as it is, as in DownOverWide.
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(v0, v1), _mm256_or_si256(v2, v3));
+    if (_mm256_testz_si256(any, any)) continue;
+    // Pixels (0 1 | 4 5) and (2 3 | 6 7).
+    __m256i s01 = _mm256_blend_epi16(_mm256_srli_epi32(_mm256_madd_epi16(v0, weights), 16),
+                                     _mm256_madd_epi16(v1, weights), 0xAA);
+    __m256i s23 = _mm256_blend_epi16(_mm256_srli_epi32(_mm256_madd_epi16(v2, weights), 16),
+                                     _mm256_madd_epi16(v3, weights), 0xAA);
+    if (mask < 255) {
+      s01 = MulUn8Wide(s01, maskLanes);
+      s23 = MulUn8Wide(s23, maskLanes);
+    }
+    const __m256i a01 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s01, 0xFF), 0xFF);
+    const __m256i a23 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s23, 0xFF), 0xFF);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_and_si256(a01, a23), full)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(s01, s23));
+      continue;
+    }
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+    const __m256i d01 = MulUn8Wide(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, a01));
+    const __m256i d23 = MulUn8Wide(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, a23));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_packus_epi16(_mm256_adds_epu16(s01, d01), _mm256_adds_epu16(s23, d23)));
   }
   return i;
 }
@@ -304,9 +366,9 @@ void BilinearRows::Start(const std::uint32_t* src, ImageSize from, SampleAxis x,
   runs_.clear();
   if (area.Empty()) return;
   const int count = area.Width();
-  // Each column's weight in four lanes, and one spare column for a pair read past the end;
+  // Each column's weight in four lanes, and spare columns for the vectors read past the end;
   // the runs of columns that share their two texels.
-  weights4_.resize(static_cast<std::size_t>(count) * 4 + 4);
+  weights4_.resize(static_cast<std::size_t>(count) * 4 + 16);
   std::int16_t* weights = weights4_.data();
   for (int j = 0; j < count; ++j) {
     const std::int64_t sx = x.step * j + x.origin;
@@ -320,12 +382,19 @@ void BilinearRows::Start(const std::uint32_t* src, ImageSize from, SampleAxis x,
     else
       runs_.back().end = j + 1;
   }
-  for (int c = 0; c < 4; ++c) weights[4 * count + c] = 0;
-  for (auto& row : rows_) row.resize(static_cast<std::size_t>(count) * 4 + 8);  // + 8: room for the last loads
+  std::fill(weights + 4 * count, weights + 4 * count + 16, std::int16_t{0});
+  // + 16: room for the columns written past the last run and the last loads.
+  for (auto& row : rows_) row.resize(static_cast<std::size_t>(count) * 4 + 16);
 }
 
 void BilinearRows::Across(const std::uint32_t* row, std::int16_t* out) const {
   const std::int16_t* weights = weights4_.data();
+#if defined(ARENA_TEXPROC_AVX2)
+  if (wide_ && HasAvx2()) {
+    AcrossWide(row, runs_.data(), runs_.size(), weights, out);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   // Neighbouring columns of an enlargement share their two texels: each run of them loads
   // the pair once and takes left · 128 + (right − left) · f for every column, two at a time
@@ -387,15 +456,20 @@ void BilinearRows::Draw(int mask, std::uint32_t* dst, int width, int y0, int y1)
     const std::int16_t* lower = RowFor(bottom, top);
     std::uint32_t* out = dst + static_cast<std::size_t>(y) * width + area_.x0;
 #if defined(ARENA_TEXPROC_AVX2)
-    if (mask < 0 && paired) {
+    if (paired) {
       if (pairOf_[0] != top || pairOf_[1] != bottom) {
         pairs_.resize(static_cast<std::size_t>(count) * 8);
         InterleaveWide(upper, lower, count, pairs_.data());
         pairOf_[0] = top;
         pairOf_[1] = bottom;
       }
-      const int done = DownPairsWide(pairs_.data(), f, out, count);
-      Down(upper + 4 * done, lower + 4 * done, f, out + done, count - done, false);
+      if (mask < 0) {
+        const int done = DownPairsWide(pairs_.data(), f, out, count);
+        Down(upper + 4 * done, lower + 4 * done, f, out + done, count - done, false);
+      } else {
+        const int done = DownOverPairsWide(pairs_.data(), f, mask, out, count);
+        DownOver(upper + 4 * done, lower + 4 * done, f, mask, out + done, count - done, false);
+      }
       continue;
     }
 #endif

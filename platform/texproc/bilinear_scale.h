@@ -40,6 +40,14 @@ struct SampleAxis {
   std::int64_t origin;
 };
 
+// Neighbouring columns [begin, end) of an area that sample the same two texels of a row.
+struct ColumnRun {
+  int begin;
+  int end;
+  std::int32_t left;
+  std::int32_t right;
+};
+
 // One image sampled over one area of a target, a band of rows at a time: the columns' texels
 // and weights are worked out once, and the two source rows the last target row needed stay
 // interpolated across, so that drawing the area in bands gives the pixels of drawing it whole
@@ -69,12 +77,6 @@ class BilinearRows {
   PixelRect area_{};
   bool wide_ = true;
   std::vector<std::int16_t> weights4_;  // by column of the area: the right texel's weight, in four lanes
-  struct ColumnRun {
-    int begin;
-    int end;
-    std::int32_t left;
-    std::int32_t right;
-  };
   std::vector<ColumnRun> runs_;  // neighbouring columns with the same two texels
   std::vector<std::int16_t> rows_[2];  // two source rows interpolated across
   int rowOf_[2] = {-1, -1};
