@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -383,8 +384,9 @@ void BilinearRows::Start(const std::uint32_t* src, ImageSize from, SampleAxis x,
       runs_.back().end = j + 1;
   }
   std::fill(weights + 4 * count, weights + 4 * count + 16, std::int16_t{0});
-  // + 16: room for the columns written past the last run and the last loads.
-  for (auto& row : rows_) row.resize(static_cast<std::size_t>(count) * 4 + 16);
+  // + 32: room for the columns written past the last run, and for a last group of eight
+  // read whole.
+  for (auto& row : rows_) row.resize(static_cast<std::size_t>(count) * 4 + 32);
 }
 
 void BilinearRows::Across(const std::uint32_t* row, std::int16_t* out) const {
@@ -457,19 +459,26 @@ void BilinearRows::Draw(int mask, std::uint32_t* dst, int width, int y0, int y1)
     std::uint32_t* out = dst + static_cast<std::size_t>(y) * width + area_.x0;
 #if defined(ARENA_TEXPROC_AVX2)
     if (paired) {
+      // Whole groups of eight; the last, partial one is drawn through a copy of its pixels
+      // (the sums past the area's end are the rows' slack, and their results are dropped).
+      const int groups = (count + 7) / 8 * 8;
       if (pairOf_[0] != top || pairOf_[1] != bottom) {
-        pairs_.resize(static_cast<std::size_t>(count) * 8);
-        InterleaveWide(upper, lower, count, pairs_.data());
+        pairs_.resize(static_cast<std::size_t>(groups) * 8);
+        InterleaveWide(upper, lower, groups, pairs_.data());
         pairOf_[0] = top;
         pairOf_[1] = bottom;
       }
+      const int whole = count / 8 * 8;
+      std::uint32_t tail[8] = {};
+      std::memcpy(tail, out + whole, static_cast<std::size_t>(count - whole) * 4);
       if (mask < 0) {
-        const int done = DownPairsWide(pairs_.data(), f, out, count);
-        Down(upper + 4 * done, lower + 4 * done, f, out + done, count - done, false);
+        DownPairsWide(pairs_.data(), f, out, whole);
+        if (whole < count) DownPairsWide(pairs_.data() + 8 * whole, f, tail, 8);
       } else {
-        const int done = DownOverPairsWide(pairs_.data(), f, mask, out, count);
-        DownOver(upper + 4 * done, lower + 4 * done, f, mask, out + done, count - done, false);
+        DownOverPairsWide(pairs_.data(), f, mask, out, whole);
+        if (whole < count) DownOverPairsWide(pairs_.data() + 8 * whole, f, mask, tail, 8);
       }
+      std::memcpy(out + whole, tail, static_cast<std::size_t>(count - whole) * 4);
       continue;
     }
 #endif

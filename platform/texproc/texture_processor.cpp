@@ -173,8 +173,16 @@ std::vector<Piece> PlanClamped(double slope, double offset, int texels, int pixe
   int x = 0;
   while (x < pixels) {
     Zone z = zone(x);
-    int end = x + 1;
-    while (end < pixels && zone(end) == z) ++end;
+    // The zone only ever moves one way along the axis (the coordinate is monotonic in x, and
+    // so is its rounding), so the end of a run is found by halving.
+    int end = x + 1, last = pixels;
+    while (end < last) {
+      const int mid = end + (last - end) / 2;
+      if (zone(mid) == z)
+        end = mid + 1;
+      else
+        last = mid;
+    }
     Piece piece{x, end, 0, 0, z == Zone::Inside};
     if (z == Zone::Inside) {
       piece.slope = slope;
