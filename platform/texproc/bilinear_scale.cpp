@@ -462,9 +462,11 @@ void BilinearRows::Draw(int mask, std::uint32_t* dst, int width, int y0, int y1)
       // Whole groups of eight; the last, partial one is drawn through a copy of its pixels
       // (the sums past the area's end are the rows' slack, and their results are dropped).
       const int groups = (count + 7) / 8 * 8;
+      // On a 32-byte boundary, so that no load of them straddles two cache lines.
+      pairs_.resize(static_cast<std::size_t>(groups) * 8 + 16);
+      std::int16_t* pairs = pairs_.data() + ((32 - reinterpret_cast<std::uintptr_t>(pairs_.data()) % 32) % 32) / 2;
       if (pairOf_[0] != top || pairOf_[1] != bottom) {
-        pairs_.resize(static_cast<std::size_t>(groups) * 8);
-        InterleaveWide(upper, lower, groups, pairs_.data());
+        InterleaveWide(upper, lower, groups, pairs);
         pairOf_[0] = top;
         pairOf_[1] = bottom;
       }
@@ -472,11 +474,11 @@ void BilinearRows::Draw(int mask, std::uint32_t* dst, int width, int y0, int y1)
       std::uint32_t tail[8] = {};
       std::memcpy(tail, out + whole, static_cast<std::size_t>(count - whole) * 4);
       if (mask < 0) {
-        DownPairsWide(pairs_.data(), f, out, whole);
-        if (whole < count) DownPairsWide(pairs_.data() + 8 * whole, f, tail, 8);
+        DownPairsWide(pairs, f, out, whole);
+        if (whole < count) DownPairsWide(pairs + 8 * whole, f, tail, 8);
       } else {
-        DownOverPairsWide(pairs_.data(), f, mask, out, whole);
-        if (whole < count) DownOverPairsWide(pairs_.data() + 8 * whole, f, mask, tail, 8);
+        DownOverPairsWide(pairs, f, mask, out, whole);
+        if (whole < count) DownOverPairsWide(pairs + 8 * whole, f, mask, tail, 8);
       }
       std::memcpy(out + whole, tail, static_cast<std::size_t>(count - whole) * 4);
       continue;
