@@ -101,8 +101,15 @@ __attribute__((target("avx2"))) void AcrossWide(const std::uint32_t* row, const 
                                                  const std::int16_t* weights, std::int16_t* out) {
   for (std::size_t r = 0; r < count; ++r) {
     const ColumnRun& run = runs[r];
-    const __m256i a = _mm256_broadcastq_epi64(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(row[run.left]))));
-    const __m256i b = _mm256_broadcastq_epi64(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(row[run.right]))));
+    const std::uint32_t left = row[run.left], right = row[run.right];
+    if ((left | right) == 0) {
+      // Between two clear texels (most of a layer's art) every sum is zero.
+      for (int k = run.begin; k < run.end; k += 4)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * k), _mm256_setzero_si256());
+      continue;
+    }
+    const __m256i a = _mm256_broadcastq_epi64(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(left))));
+    const __m256i b = _mm256_broadcastq_epi64(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(right))));
     const __m256i base = _mm256_slli_epi16(a, 7);
     const __m256i step = _mm256_sub_epi16(b, a);
     for (int k = run.begin; k < run.end; k += 4) {
