@@ -15,10 +15,14 @@
 // How it is fast: layers are composited by pixman with an affine transform and, for a
 // partial opacity, a solid mask. A clamped layer whose border texels are all transparent
 // adds nothing outside the rectangle its transform maps it to, so only that rectangle (plus
-// a pixel of margin) is composited; this is exact, not an approximation. Resizes run through
-// a bilinear scaler of our own that gives pixman's pixels for any rectangle of the result
-// (bilinear_scale.h). Premultiplied copies of layer and source textures are cached by
-// content version, so an unchanged layer costs nothing to prepare on the next pass.
+// a pixel of margin) is composited; this is exact, not an approximation. Resizes and clamped
+// layers run through a bilinear sampler of our own that gives pixman's pixels for any
+// rectangle of the result (bilinear_scale.h). From the last resize on, the target is composed
+// in bands of rows (kBandRows): the resized base, then every layer that reaches the band,
+// while the band is in the cache; each sampler keeps its place from band to band, so the
+// pixels are those of drawing the steps one after the other. Premultiplied copies of layer
+// and source textures are cached by content version, so an unchanged layer costs nothing to
+// prepare on the next pass.
 //
 // Recomposition: each step's output depends only on its input's content version and its
 // settings, so the processor remembers what it last drew into each target (the source's
