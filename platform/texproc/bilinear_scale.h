@@ -8,9 +8,10 @@
 // and likewise in y; the texels left and right of sx (clamped into the image) are weighted
 // 128 − f and f, f being the top 7 bits of sx's fraction. The weights are separable and the
 // sum is exact before the final shift, so rows are interpolated across once per source row
-// and then down once per target pixel, in either order with the same result; the second pass
-// is the one vectorised, since an enlargement runs it once per target pixel and the first
-// only once per source row.
+// and then down once per target pixel, in either order with the same result. Both passes are
+// vectorised (AVX2 where the processor has it, SSE2 otherwise); the second matters most, since
+// an enlargement runs it once per target pixel and the first only once per source row, and
+// when several target rows share their two source rows those are interleaved once for it.
 #pragma once
 
 #include <cstdint>

@@ -407,7 +407,6 @@ struct TextureProcessor::Pass {
   void Compose(const std::uint32_t* base, ImageSize baseSize, std::span<const LayerStep* const> layers,
                std::span<detail::PixelRect> landed, std::uint32_t* out, ImageSize size, detail::PixelRect area,
                bool unpremultiply) {
-    if (area.Empty()) return;
     auto& samplers = processor.samplers_;
     std::size_t used = 0;
     auto start = [&](const std::uint32_t* src, ImageSize from, detail::SampleAxis x, detail::SampleAxis y,
