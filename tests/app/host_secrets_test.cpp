@@ -25,6 +25,23 @@ std::string PlistString(const std::string& text, const std::string& key) {
   return text.substr(open + 8, close - open - 8);
 }
 
+struct Secret {
+  const char* what;
+  std::string value;
+};
+
+// Fails once for every place in `text` where a secret stands, naming its line.
+void ExpectNoSecretIn(const std::string& text, const char* where, const std::vector<Secret>& secrets) {
+  for (const Secret& secret : secrets) {
+    std::size_t line = 1, at = 0;
+    for (std::size_t found; (found = text.find(secret.value, at)) != std::string::npos; at = found + 1) {
+      line += static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at),
+                                                  text.begin() + static_cast<std::ptrdiff_t>(found), '\n'));
+      ADD_FAILURE() << secret.what << " on line " << line << " of " << where;
+    }
+  }
+}
+
 class HostSecretsTest : public ::testing::Test {
  protected:
   // Runs the host program with `args`, standard output and error into one file; its status.
@@ -44,10 +61,6 @@ class HostSecretsTest : public ::testing::Test {
 
 TEST_F(HostSecretsTest, NoKeyOrAdvertisingIdentifierIsInAnyLineOfAFullSession) {
   const std::string configuration = ReadFile(fs::path(ARENA_CONTENT_DIR) / "Android" / "AndroidConfiguration.plist");
-  struct Secret {
-    const char* what;
-    std::string value;
-  };
   const std::vector<Secret> secrets = {
       {"the attribution SDK's developer key", PlistString(configuration, "AppsFlyer_devKey")},
       {"the mediation SDK's key", PlistString(configuration, "AppLovin_id")},
@@ -76,15 +89,22 @@ TEST_F(HostSecretsTest, NoKeyOrAdvertisingIdentifierIsInAnyLineOfAFullSession) {
     EXPECT_NE(text.find("ads: interstitial 'menu': InterstitialDisplay"), std::string::npos) << text;
     EXPECT_NE(text.find("AdvertisingIdInfoReceived"), std::string::npos) << "the identifier's answer was logged";
     EXPECT_NE(text.find("Initialize service of type"), std::string::npos) << "info lines are on";
-    for (const Secret& secret : secrets) {
-      std::size_t line = 1, at = 0;
-      for (std::size_t found; (found = text.find(secret.value, at)) != std::string::npos; at = found + 1) {
-        line += static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at),
-                                                    text.begin() + static_cast<std::ptrdiff_t>(found), '\n'));
-        ADD_FAILURE() << secret.what << " on line " << line << " of the output";
-      }
-    }
+    ExpectNoSecretIn(text, "the output", secrets);
   }
+
+  // The play session, the host program's main job, with its report: neither what it prints
+  // (the engine log echoed, every level on) nor the page holds a secret.
+  const fs::path report = root / "report.html";
+  const std::vector<std::string> session = {
+      "--data", (root / "session").string(), "--no-render", "--minutes", "4", "--verbose", "--all-log-levels",
+      "--advertising-id", secrets[2].value, "--conversion", "non-organic", "--report", report.string()};
+  ASSERT_EQ(Run(session, output), 0) << ReadFile(output);
+  const std::string text = ReadFile(output);
+  const std::string page = ReadFile(report);
+  EXPECT_NE(text.find("AdvertisingIdInfoReceived"), std::string::npos) << "the engine log was echoed, info lines on";
+  EXPECT_NE(page.find("</html>"), std::string::npos) << "the report was written whole";
+  ExpectNoSecretIn(text, "the session's output", secrets);
+  ExpectNoSecretIn(page, "the session report", secrets);
 }
 
 }  // namespace
