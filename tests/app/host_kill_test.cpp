@@ -3,7 +3,7 @@
 //
 // A moment is a count of output lines: the test reads the program's output as it comes and
 // kills it once that many lines have been printed after its start-up block, so every kill
-// lands inside the work (start-up, frames, adverts, the tap tour) rather than wherever the
+// lands inside the work (start-up, fights, prizes, adverts) rather than wherever the
 // clock happens to be. After each kill the next session starts on the same folder and must
 // find every preference the killed one reported as stored (--trace-preferences), the cache
 // must hold no partial file under a final name, and, after the last kill, a session must run
@@ -36,13 +36,9 @@
 namespace app {
 namespace {
 
-// What a session does: start-up, frames, adverts and a walk through the customization
-// screen, without pictures (`--taps` names the script, written by the test).
-const std::vector<std::string> kSession = {"--no-render", "--trace-preferences", "--frames", "600", "--ads",
-                                           "interstitial:menu,rewarded:shop,banner:5,interstitial:level"};
-const char* const kTaps =
-    "tab Hair\ntap HairLong\nscreen\ngender Female\nwait 1\ngender Male\nslider Strong 60\n"
-    "unlock HairMohawk\ntap HairMohawk\ntab Gloves\nscreen\nmessage Crowd Cheering\nwait 1\n";
+// What a session does: the host program's main job, the seeded play session (start-up,
+// fights, level prizes, adverts), four minutes of game time without pictures.
+const std::vector<std::string> kSession = {"--no-render", "--trace-preferences", "--minutes", "4"};
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kDefaultKills = 2;
@@ -65,8 +61,6 @@ struct SessionRun {
 // Runs the host program on `data`; with `killAfter`, kills it once that many lines have been
 // printed after the line "preferences found: N" and its N lines. Gives up after a minute.
 SessionRun RunSession(const fs::path& data, std::optional<std::size_t> killAfter) {
-  const fs::path taps = data.parent_path() / "taps.txt";
-  if (!fs::exists(taps)) std::ofstream(taps) << kTaps;
   int pipeEnds[2];
   if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t actions;
@@ -74,7 +68,7 @@ SessionRun RunSession(const fs::path& data, std::optional<std::size_t> killAfter
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-  std::vector<std::string> args{"--data", data.string(), "--taps", taps.string()};
+  std::vector<std::string> args{"--data", data.string()};
   args.insert(args.end(), kSession.begin(), kSession.end());
   pid_t pid = 0;
   try {
