@@ -1,0 +1,93 @@
+// The host program's tap scripts (TapScript::Parse), which it reads from a file named on its
+// command line.
+//
+// Every line that holds a command gives exactly one step or one error "line N: ...", in line
+// order. A step is a known command with its number of arguments, and "wait" and "at" take
+// finite numbers ("wait" 0 to 3600 seconds). The steps written out one per line parse again
+// to the same steps, without errors.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/text.h"
+#include "fuzz_support.h"
+#include "game/presentation/tap_script.h"
+
+namespace {
+
+const std::map<std::string, std::size_t, std::less<>> kArity = {
+    {"tab", 1}, {"tap", 1}, {"gender", 1}, {"hover", 1}, {"at", 2}, {"wait", 1}, {"unlock", 1}};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Lines holding a command: not blank, and not starting with '#'.
+std::size_t CommandLines(std::string_view text) {
+  std::size_t count = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    std::size_t first = 0;
+    while (first < line.size() && IsSpace(line[first])) ++first;
+    if (first < line.size() && line[first] != '#') ++count;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return count;
+}
+
+double Number(const std::string& text) {
+  const std::optional<double> value = base::ParseDouble(text);
+  FUZZ_CHECK(value && std::isfinite(*value), "not a finite number: " + text);
+  return *value;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = fuzz::AsText(data, size);
+  std::vector<std::string> errors;
+  const std::vector<TapScript::Step> steps = TapScript::Parse(text, errors);
+
+  FUZZ_CHECK(steps.size() + errors.size() == CommandLines(text),
+             std::to_string(steps.size()) + " steps and " + std::to_string(errors.size()) + " errors for " +
+                 std::to_string(CommandLines(text)) + " command lines");
+  for (const std::string& error : errors) FUZZ_CHECK(error.rfind("line ", 0) == 0, "error text: " + error);
+
+  int previousLine = 0;
+  std::string written;
+  for (const TapScript::Step& step : steps) {
+    FUZZ_CHECK(step.line > previousLine, "steps out of line order");
+    previousLine = step.line;
+    auto arity = kArity.find(step.command);
+    FUZZ_CHECK(arity != kArity.end(), "unknown command taken: " + step.command);
+    FUZZ_CHECK(step.args.size() == arity->second, "wrong argument count for " + step.command);
+    if (step.command == "at") {
+      Number(step.args[0]);
+      Number(step.args[1]);
+    }
+    if (step.command == "wait") {
+      const double seconds = Number(step.args[0]);
+      FUZZ_CHECK(seconds >= 0 && seconds <= 3600, "wait of " + step.args[0]);
+    }
+    written += step.command;
+    for (const std::string& arg : step.args) {
+      FUZZ_CHECK(!arg.empty(), "an empty argument");
+      written += ' ' + arg;
+    }
+    written += '\n';
+  }
+
+  std::vector<std::string> againErrors;
+  const std::vector<TapScript::Step> again = TapScript::Parse(written, againErrors);
+  FUZZ_CHECK(againErrors.empty(), "the written steps have errors: " + (againErrors.empty() ? "" : againErrors[0]));
+  FUZZ_CHECK(again.size() == steps.size(), "the written steps read as " + std::to_string(again.size()));
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    FUZZ_CHECK(again[i].line == static_cast<int>(i) + 1, "line numbers of the written steps");
+    FUZZ_CHECK(again[i].command == steps[i].command && again[i].args == steps[i].args, "step " + std::to_string(i + 1));
+  }
+  return 0;
+}
