@@ -1,46 +1,13 @@
 #include "fighter_textures.h"
 
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
 #include "game/customization/player.h"
-#include "platform/engine/graphics/image_conversion.h"
+#include "png_file.h"
 #include "platform/engine/object.h"
 
 namespace app {
-namespace {
-
-bool WritePng(const engine::Texture& texture, const std::filesystem::path& file, std::string& error) {
-  const std::vector<std::uint8_t> bytes = engine::ImageConversion::EncodeToPNG(texture);
-  if (bytes.empty()) {
-    error = "could not encode " + file.filename().string();
-    return false;
-  }
-  std::filesystem::path partial = file;
-  partial += ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      error = "could not write " + partial.string();
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(partial, file, ec);
-  if (ec) {
-    error = "could not write " + file.string() + ": " + ec.message();
-    std::filesystem::remove(partial, ec);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::vector<std::filesystem::path> WriteFighterTextures(const std::filesystem::path& folder, std::string& error) {
   std::vector<std::filesystem::path> written;
@@ -63,7 +30,7 @@ std::vector<std::filesystem::path> WriteFighterTextures(const std::filesystem::p
       return written;
     }
     const std::filesystem::path file = folder / name;
-    if (!WritePng(**texture, file, error)) return written;
+    if (!WritePngFile(**texture, file, error)) return written;
     written.push_back(file);
   }
   return written;

@@ -3,7 +3,9 @@
 //
 // Frames run as fast as the machine allows: game time advances by exactly 1/60 s a frame,
 // so two runs with the same options do the same thing.
+#include <charconv>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <exception>
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "device_plugins.h"
 #include "fighter_textures.h"
+#include "frame_shots.h"
 #include "options.h"
 #include "tap_driver.h"
 #include "base/event.h"
@@ -37,6 +40,7 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/graphics/graphics.h"
+#include "platform/engine/render/frame_renderer.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
@@ -57,8 +61,53 @@ struct HostOptions {
   std::string remoteConfig;  // JSON key/value pairs the remote-configuration wrapper serves; empty: none
   std::string taps;       // a tap script for the customization screen
   bool demoTaps = false;  // the built-in tour instead
+  std::string screen = "1280x720";  // the device's screen, width x height in pixels
+  bool noRender = false;  // draw nothing, even where a renderer could
+  std::string shot;       // write the last frame there
+  std::string shots;      // where named shots and every N-th frame go; empty: DATA/shots
+  long long every = 0;    // with shots: every N-th frame; 0: none
   std::string conversion = "organic";  // what the attribution SDK answers
 };
+
+// The largest screen side the host draws: a frame of 8192 x 8192 is already 256 MiB.
+constexpr int kMaxScreenSide = 8192;
+
+bool ParseScreen(const std::string& text, engine::ScreenSettings& screen) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  const char* begin = text.data();
+  const char* mid = begin + x;
+  const char* end = begin + text.size();
+  auto [wEnd, wErr] = std::from_chars(begin, mid, w);
+  auto [hEnd, hErr] = std::from_chars(mid + 1, end, h);
+  if (wErr != std::errc() || hErr != std::errc() || wEnd != mid || hEnd != end) return false;
+  if (w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide) return false;
+  screen.width = w;
+  screen.height = h;
+  screen.orientation = w >= h ? engine::ScreenOrientation::LandscapeLeft : engine::ScreenOrientation::Portrait;
+  return true;
+}
+
+// Whether the folder can be made and written; the reason in `error` when not.
+bool CanWriteFolder(const std::filesystem::path& folder, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  const std::filesystem::path probe = folder / ".arena-write-probe";
+  {
+    std::ofstream out(probe, std::ios::trunc);
+    if (!(out << "ok") || !out.flush()) {
+      error = "a file cannot be written there";
+      return false;
+    }
+  }
+  std::filesystem::remove(probe, ec);
+  return true;
+}
 
 // Engine log entries by type, for the summary.
 class LogTally {
@@ -149,17 +198,55 @@ void PrintSdk() {
 }
 
 int Run(const HostOptions& options) {
+  // Everything the run needs from outside is checked before anything starts, so that a run
+  // that cannot do what was asked says why and ends at once, with status 2.
+  engine::ScreenSettings screen;
+  if (!ParseScreen(options.screen, screen)) {
+    std::fprintf(stderr, "arena: --screen expects WIDTHxHEIGHT in pixels, each from 1 to %d, not '%s'\n",
+                 kMaxScreenSide, options.screen.c_str());
+    return 2;
+  }
+  if (options.every > 0 && options.shots.empty()) {
+    std::fprintf(stderr, "arena: --every needs --shots DIR, the folder the frames go to\n");
+    return 2;
+  }
+  if (options.noRender && (!options.shot.empty() || !options.shots.empty())) {
+    std::fprintf(stderr, "arena: --no-render draws nothing, so there is nothing for --shot or --shots to write\n");
+    return 2;
+  }
   if (!std::filesystem::is_directory(options.content)) {
     std::fprintf(stderr, "arena: the content folder '%s' does not exist\n", options.content.c_str());
     return 2;
   }
+  if (!std::filesystem::is_regular_file(std::filesystem::path(options.content) / "Scenes" / "Game.json")) {
+    std::fprintf(stderr, "arena: the content folder '%s' has no game scene (Scenes/Game.json)\n",
+                 options.content.c_str());
+    return 2;
+  }
+  std::filesystem::path data = options.data;
+  std::string error;
+  for (const char* part : {"persistent", "cache"}) {
+    if (!CanWriteFolder(data / part, error)) {
+      std::fprintf(stderr, "arena: cannot use the data folder '%s': %s\n", data.string().c_str(), error.c_str());
+      return 2;
+    }
+  }
+  const std::filesystem::path shotFolder = options.shots.empty() ? data / "shots" : std::filesystem::path(options.shots);
+  if (!options.shots.empty() && !CanWriteFolder(shotFolder, error)) {
+    std::fprintf(stderr, "arena: cannot write shots to '%s': %s\n", options.shots.c_str(), error.c_str());
+    return 2;
+  }
+  app::TapPlan taps;
+  const bool tapping = !options.taps.empty() || options.demoTaps;
+  if (tapping && !app::LoadTaps(options.taps, taps, std::cerr)) return 2;
+
   engine::Debug::SetStandardErrorEnabled(!options.quiet);
   LogTally tally;
-  std::filesystem::path data = options.data;
   engine::Engine engine(engine::EngineSettings{.contentFolder = options.content,
                                                .persistentFolder = (data / "persistent").string(),
                                                .cacheFolder = (data / "cache").string(),
-                                               .clock = std::make_shared<engine::ManualClock>()});
+                                               .clock = std::make_shared<engine::ManualClock>(),
+                                               .screen = screen});
   // The framework starts once the first scene has loaded (that is Core's first use).
   base::Subscription coreStartup = Pellago::Core::InstallStartupHook(engine);
   std::printf("%s %s (%s)\n", engine::Application::productName().c_str(), engine::Application::version().c_str(),
@@ -197,18 +284,50 @@ int Run(const HostOptions& options) {
   Pellago::Vessen::Application::AttachToEngine(engine);
   // The game's start action starts the SDK once the framework is up; the host does it here.
   base::Subscription sdkStartup = Pellago::Core::InitializationSucceeded.Subscribe([] { Velkor::StartVelkor(); });
-  if (std::optional<std::string> game = engine::SceneFiles::Register("Scenes/Game")) engine::SceneManager::LoadScene(*game);
 
+  // The renderer, unless told not to draw; a machine without an OpenGL context runs the
+  // same game without pictures.
+  std::unique_ptr<engine::render::FrameRenderer> renderer;
+  std::string noRenderer = "--no-render was given";
+  if (!options.noRender) {
+    renderer = engine::render::FrameRenderer::Create({.rasterThreads = 4}, noRenderer);
+    if (renderer == nullptr && (!options.shot.empty() || !options.shots.empty())) {
+      std::fprintf(stderr, "arena: cannot draw the shots asked for: %s\n", noRenderer.c_str());
+      return 1;
+    }
+    std::printf("rendering: %s\n", renderer != nullptr ? renderer->rendererName().c_str() : ("off, " + noRenderer).c_str());
+  }
+  app::FrameShots shots(std::move(renderer), noRenderer, shotFolder);
+
+  std::optional<std::string> game = engine::SceneFiles::Register("Scenes/Game");
+  if (!game) {
+    std::fprintf(stderr, "arena: the game scene in '%s' could not be read (Scenes/Game.json; see the engine log)\n",
+                 options.content.c_str());
+    return 2;
+  }
+  engine::SceneManager::LoadScene(*game);
+
+  if (options.every > 0) shots.EveryNthFrame(engine, options.every);
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
 
-  int status = 0;
+  int status = shots.failures() > 0 ? 1 : 0;
   // Taps come after the frames, once the scene has started; the textures are written after them.
   std::string textureFolder = options.out;
-  if (!options.taps.empty() || options.demoTaps) {
-    status = app::RunTaps(engine, app::TapRun{.file = options.taps, .frameSeconds = kFrameStep}, std::cout, std::cerr);
+  if (tapping) {
+    const int tapStatus =
+        app::RunTaps(engine, taps, kFrameStep, shots.canRender() ? shots.Handler() : TapScript::ShotHandler{}, std::cout);
     std::cout.flush();
-    if (status == 2) return 2;
+    status = std::max(status, tapStatus);
     if (textureFolder.empty()) textureFolder = (data / "textures").string();
+  }
+  shots.Stop(engine);
+  if (!options.shot.empty()) {
+    if (shots.WriteNow(options.shot, error)) {
+      std::printf("wrote %s\n", options.shot.c_str());
+    } else {
+      std::fprintf(stderr, "arena: --shot: %s\n", error.c_str());
+      status = 1;
+    }
   }
   if (!textureFolder.empty()) {
     std::string error;
@@ -228,6 +347,15 @@ int Run(const HostOptions& options) {
   std::printf("instanced draws: %d in the last frame, %zu instances\n", draws.drawCount(), draws.instanceCount());
   std::printf("active scene: '%s' with %d root objects; persistent scene: %d root objects\n", scene.name().c_str(),
               scene.rootCount(), engine::SceneManager::GetPersistentScene().rootCount());
+  if (engine::render::FrameRenderer* r = shots.renderer(); r != nullptr && r->frame() != nullptr) {
+    const engine::render::FrameStats& last = r->stats();
+    std::printf("last picture: frame %d, %d x %d, %d draw calls (%d meshes, %d instanced groups of %zu instances, "
+                "%d UI batches)\n",
+                last.frame, last.width, last.height, last.drawCalls, last.meshDrawCalls, last.instancedDrawCalls,
+                last.instances, last.uiDrawCalls);
+  }
+  if (shots.written() > 0)
+    std::printf("pictures: %d written (named shots and frames in %s)\n", shots.written(), shots.folder().string().c_str());
   std::printf("engine log: %d errors, %d exceptions, %d warnings, %d messages\n", tally.Count(engine::LogType::Error),
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
@@ -255,6 +383,14 @@ int main(int argc, char** argv) {
             "fighter's textures (to --out, else DATA/textures)",
             &options.taps)
       .Flag("demo-taps", "the same with the built-in tour of the screen", &options.demoTaps)
+      .Text("screen", "WxH", "the device's screen in pixels, and so the size of every picture (default: 1280x720)",
+            &options.screen)
+      .Flag("no-render", "draw nothing: no OpenGL context is made", &options.noRender)
+      .Text("shot", "FILE", "after the run, draw the last frame and write it to FILE as PNG", &options.shot)
+      .Text("shots", "DIR", "where the tap script's named shots and --every's frames go (default: DATA/shots)",
+            &options.shots)
+      .Integer("every", "N", "with --shots: draw every N-th frame and write it as frame-NNNNNN.png", 1, 10'000'000,
+               &options.every)
       .Text("conversion", "KIND",
             "what the attribution SDK answers for the install: organic (default), non-organic, failure or never",
             &options.conversion);

@@ -13,8 +13,13 @@ OptionParser& OptionParser::Flag(std::string name, std::string help, bool* targe
 }
 
 OptionParser& OptionParser::Text(std::string name, std::string metavar, std::string help, std::string* target) {
-  options_.push_back(
-      {std::move(name), std::move(metavar), std::move(help), [target](std::string_view v) { *target = v; }});
+  std::string optionName = name;
+  // No option of a file or a folder means anything when empty; taking "" as "not given"
+  // would silently skip what the user asked for.
+  options_.push_back({std::move(name), std::move(metavar), std::move(help), [=](std::string_view v) {
+                        if (v.empty()) throw OptionError("option '--" + optionName + "' needs a value, not an empty text");
+                        *target = v;
+                      }});
   return *this;
 }
 
@@ -25,10 +30,13 @@ OptionParser& OptionParser::Integer(std::string name, std::string metavar, std::
                       [=](std::string_view v) {
                         long long parsed = 0;
                         auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), parsed);
-                        if (ec != std::errc() || end != v.data() + v.size())
+                        const bool whole = end == v.data() + v.size();
+                        // A whole number too large for any counter is out of range, not malformed.
+                        const bool huge = ec == std::errc::result_out_of_range && whole;
+                        if (!huge && (ec != std::errc() || !whole))
                           throw OptionError("option '--" + optionName + "' expects a whole number, not '" +
                                             std::string(v) + "'");
-                        if (parsed < min || parsed > max)
+                        if (huge || parsed < min || parsed > max)
                           throw OptionError("option '--" + optionName + "' must lie between " +
                                             std::to_string(min) + " and " + std::to_string(max));
                         *target = parsed;

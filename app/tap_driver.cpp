@@ -1,36 +1,49 @@
 #include "tap_driver.h"
 
-#include <fstream>
-#include <sstream>
-#include <vector>
+#include <algorithm>
 
-#include "game/presentation/tap_script.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/time.h"
+#include "tap_file.h"
 
 namespace app {
 
-int RunTaps(engine::Engine& engine, const TapRun& run, std::ostream& out, std::ostream& err) {
+bool LoadTaps(const std::string& file, TapPlan& plan, std::ostream& err) {
   std::string script = TapScript::DemoScript();
-  const std::string source = run.file.empty() ? "the built-in tour" : run.file;
-  if (!run.file.empty()) {
-    std::ifstream file(run.file, std::ios::binary);
-    if (!file) {
-      err << "cannot read the tap script '" << run.file << "'\n";
-      return 2;
+  plan.source = file.empty() ? "the built-in tour" : file;
+  if (!file.empty()) {
+    std::string error;
+    if (!ReadTapScript(file, script, error)) {
+      err << "arena: --taps: " << error << "\n";
+      return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    script = text.str();
   }
   std::vector<std::string> errors;
-  std::vector<TapScript::Step> steps = TapScript::Parse(script, errors);
-  for (const std::string& e : errors) err << source << ": " << e << "\n";
-  if (!errors.empty()) return 2;
+  plan.steps = TapScript::Parse(script, errors);
+  // Each line is reported once; a script of thousands of bad lines need not print them all.
+  constexpr std::size_t kShownErrors = 20;
+  for (std::size_t i = 0; i < errors.size() && i < kShownErrors; ++i)
+    err << TapScript::Printable(plan.source, 200) << ": " << errors[i] << "\n";
+  if (errors.size() > kShownErrors)
+    err << TapScript::Printable(plan.source, 200) << ": and " << errors.size() - kShownErrors << " more malformed lines\n";
+  if (!errors.empty()) return false;
+  if (plan.steps.empty()) {
+    err << "arena: --taps: " << TapScript::Printable(plan.source, 200) << " has no commands\n";
+    return false;
+  }
+  plan.takesShots = std::any_of(plan.steps.begin(), plan.steps.end(),
+                                [](const TapScript::Step& step) { return step.command == "shot"; });
+  return true;
+}
 
-  out << "taps: " << source << " (" << steps.size() << " commands)\n";
-  TapScript driver([&engine](double seconds) { engine.Tick(seconds); }, out, run.frameSeconds);
-  const int failed = driver.Run(steps);
-  out << "taps done: " << steps.size() - static_cast<std::size_t>(failed) << " of " << steps.size()
+int RunTaps(engine::Engine& engine, const TapPlan& plan, double frameSeconds, TapScript::ShotHandler shot,
+            std::ostream& out) {
+  if (engine::Time::frameCount() == 0) engine.Tick(frameSeconds);
+  out << "taps: " << TapScript::Printable(plan.source, 200) << " (" << plan.steps.size() << " commands)\n";
+  TapScript driver([&engine](double seconds) { engine.Tick(seconds); }, out, frameSeconds);
+  if (shot) driver.SetShotHandler(std::move(shot));
+  const int failed = driver.Run(plan.steps);
+  out << "taps done: " << plan.steps.size() - static_cast<std::size_t>(failed) << " of " << plan.steps.size()
       << " carried out\n";
   return failed == 0 ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 
 Run from anywhere:  python3 tools/make_content_catalogue.py [content-folder]
 It rewrites content/Items, content/Prizes, content/Meshes, content/Materials, content/Templates,
-content/RenderTextures, content/Characters and content/Scenes/Game.json, and nothing else.
+content/RenderTextures, content/Characters and content/Scenes/Game.json, and nothing else. The
+scene also holds the arena the fighter stands in (camera, light, floor; fighter_model.py).
 The images those files name come from tools/make_content_art.py. Like that tool, the output is
 a pure function of the tables (no randomness, no clock): edit a table and run it again rather
 than editing the JSON by hand.
@@ -271,9 +272,15 @@ def main():
         write_json(root, f"Materials/{name}", fighter_model.material_document(texture))
 
     for folder, name in sorted(templates):
-        # One object under the attachment point, with a child per visible part.
-        write_json(root, f"Templates/{folder}/{name}", {"type": "Template", "root": {
-            "name": name, "children": [{"name": "Strands"}]}})
+        # One object under the attachment point, with the strands' mesh (none when bald).
+        write_json(root, f"Templates/{folder}/{name}", fighter_model.hair_template(name))
+        strands = fighter_model.hair_mesh_document(name)
+        if strands is not None:
+            write_json(root, f"Meshes/{folder}/{name}", strands)
+    for path, document in fighter_model.ARENA_MESHES.items():
+        write_json(root, f"Meshes/{path}", document)
+    for name, document in fighter_model.ARENA_MATERIALS.items():
+        write_json(root, f"Materials/{name}", document)
 
     for name in ("FighterSkin", "FighterClothing"):
         write_json(root, f"RenderTextures/{name}", {"type": "RenderTexture", "width": 1024, "height": 1024})
@@ -290,7 +297,7 @@ def main():
         "clothingRenderTexture": "RenderTextures/FighterClothing",
         "gender": MALE, "strongSlider": 0, "fatSlider": 0, **look}
     body = fighter_model.body_node(look, "Fighter")
-    scene = {"type": "Scene", "name": "Game", "roots": [
+    scene = {"type": "Scene", "name": "Game", "roots": fighter_model.arena_nodes() + [
         {"name": "CustomizationManager", "components": [
             {"type": "FolderLoader", "fields": {"folderPath": "Items", "filePaths": catalogue}},
             {"type": "CustomizableItemsManager", "fields": {

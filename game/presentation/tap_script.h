@@ -10,15 +10,29 @@
 //   at X Y          tap the screen point (X, Y)
 //   wait SECONDS    let game time pass
 //   unlock ITEM     unlock the item through the rewards manager, as a level prize would
-// Taps go through the event system at the centre of the target's rectangle, so a target
-// that is hidden, off the page in view or covered is reported and not tapped. After each
-// command a few frames run; then every change is written: fighter slots, gender, the tab
-// and page in view, a message shown, unlocks, and the hovered tab.
+//   slider NAME V   set the physique slider NAME ("Strong", "Fat") to V, as a drag would
+//   screen          print the page in view: its lists' buttons in display order, each with
+//                   what it shows (hidden, selected, locked, padlock), and the sliders' values
+//   message OBJECT METHOD  send the message METHOD to the object OBJECT, as the game's flow
+//                   does (a crowd's "Cheering", say); the object must handle it
+//   shot NAME       write the current frame as a picture named NAME (letters, digits, '-',
+//                   '_' and '.'), through the shot handler the host gives (SetShotHandler)
+// Taps go through the event system at the centre of the target's rectangle. What cannot be
+// tapped is reported and not tapped, each case with its own message: a name the catalogue
+// does not know, an item without a button, a button on another page than the one in view, a
+// button its panel hides (and why), a target covered by another. A refused unlock says why.
+// After each command a few frames run; then every change is written: fighter slots, gender,
+// the tab and page in view, a message shown, unlocks, slider values and the hovered tab.
+//
+// Script text is input: lines longer than kMaxLineLength are refused, and text from the
+// script is echoed with control characters escaped and cut to a readable length.
 //
 // Main thread only, with the game scene loaded.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -34,14 +48,27 @@ class TapScript {
 
   // Runs one frame of `seconds` game time.
   using Tick = std::function<void(double seconds)>;
+  // Writes the current frame as the picture `name`; returns where (a path to print), or
+  // nothing with the reason in `error`.
+  using ShotHandler = std::function<std::optional<std::string>(const std::string& name, std::string& error)>;
+
+  static constexpr std::size_t kMaxLineLength = 1024;
 
   // The steps of a script; a malformed line is added to `errors` ("line N: ...") and skipped.
   static std::vector<Step> Parse(std::string_view text, std::vector<std::string>& errors);
-  // A tour of the screen: tabs, items and colours, a gender switch and back, a locked item,
-  // an unlock.
+  // A tour of the screen: tabs, items and colours, tattoos, the physique sliders, a gender
+  // switch and back, a locked item, an unlock, and the crowd cheering; pictures before the
+  // tour, after it and of the cheer.
   static std::string DemoScript();
 
   TapScript(Tick tick, std::ostream& out, double frameSeconds = 1.0 / 60.0);
+
+  // Without a handler, `shot` commands are reported as not carried out.
+  void SetShotHandler(ShotHandler handler) { shot_ = std::move(handler); }
+
+  // `text` as it may be echoed: control characters as \xNN, at most `limit` bytes of it
+  // (whole characters) followed by "..." when cut.
+  static std::string Printable(std::string_view text, std::size_t limit = 48);
 
   // Runs every step; returns the number of steps that could not be carried out.
   int Run(const std::vector<Step>& steps);
@@ -51,9 +78,14 @@ class TapScript {
   Snapshot Take() const;
   void Report(const Snapshot& before, const Snapshot& after);
   bool Execute(const Step& step);
+  bool TapItem(const std::string& name);
+  bool Unlock(const std::string& name);
+  bool SetSlider(const std::string& name, double value);
+  void PrintScreen();
   void RunFrames(double seconds);
 
   Tick tick_;
+  ShotHandler shot_;
   std::ostream& out_;
   double frameSeconds_;
 };

@@ -87,6 +87,7 @@ void Engine::StartServices() {
   Application::Configure(app);
   Application::SetIsPlaying(true);
   Resources::SetRoot(s.contentFolder);
+  Screen::Configure(s.screen);
   if (!s.persistentFolder.empty()) PlayerPrefs::Open(std::filesystem::path(s.persistentFolder) / kPlayerPrefsFileName);
 }
 
@@ -114,6 +115,12 @@ base::MainThreadQueue& Engine::mainThreadQueue() { return *impl_->queue; }
 
 void Engine::Tick() { impl_->Tick(); }
 
+void Engine::SetRenderStep(std::function<void()> step) {
+  // The running step may be the caller; it is swapped out only between frames.
+  impl_->nextRenderStep = std::move(step);
+  impl_->renderStepChanged = true;
+}
+
 void Engine::Tick(double seconds) {
   auto* manual = dynamic_cast<ManualClock*>(impl_->clock.get());
   if (manual == nullptr) throw std::logic_error("Engine::Tick(seconds) needs a ManualClock");
@@ -134,11 +141,26 @@ void EngineImpl::Tick() {
   queue->Pump();
   ResumeRoutines(RoutinePhase::AfterPump);
   RunPerFrame("LateUpdate", [](Component& c) { c.LateUpdate(); });
+  RunRenderStep();
   ResumeRoutines(RoutinePhase::EndOfFrame);
   ProcessPendingDestruction();
   SweepLists();
   ++frameCount;
   ticking = false;
+}
+
+void EngineImpl::RunRenderStep() {
+  if (renderStepChanged) {
+    renderStep = std::move(nextRenderStep);
+    nextRenderStep = nullptr;
+    renderStepChanged = false;
+  }
+  if (!renderStep) return;
+  try {
+    renderStep();
+  } catch (...) {
+    base::ReportUnhandledException("the render step", std::current_exception());
+  }
 }
 
 void EngineImpl::AdvanceTime() {

@@ -20,9 +20,10 @@
 //   6. the main-thread queue is pumped (work posted before the pump started);
 //   7. routines resume whose task completed during the pump;
 //   8. LateUpdate;
-//   9. routines resume that wait for the end of the frame;
-//  10. objects destroyed this frame get OnDisable / OnDestroy and are freed;
-//  11. frameCount moves on.
+//   9. the render step, when one is set (SetRenderStep): the frame is drawn;
+//  10. routines resume that wait for the end of the frame (so they see the drawn frame);
+//  11. objects destroyed this frame get OnDisable / OnDestroy and are freed;
+//  12. frameCount moves on.
 // Components and routines run in the order they were created. Exceptions from lifecycle
 // calls, delayed calls, routines and posted work are reported through
 // base::ReportUnhandledException and never end the frame.
@@ -30,12 +31,14 @@
 // Main thread only, except mainThreadQueue().Post.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/event.h"
 #include "platform/engine/application.h"
 #include "platform/engine/clock.h"
+#include "platform/engine/screen.h"
 
 namespace base {
 class MainThreadQueue;
@@ -57,6 +60,7 @@ struct EngineSettings {
   std::string cacheFolder;       // the application's temporary cache
   std::shared_ptr<IClock> clock;  // a SteadyClock when empty
   ApplicationSettings application;  // identity; its folders are filled from the fields above
+  ScreenSettings screen;            // the display Screen reports until someone changes it
 };
 
 class Engine {
@@ -88,6 +92,12 @@ class Engine {
   bool hasFocus() const;
   void Quit();
   bool isQuitting() const;
+
+  // The frame's drawing: runs once a frame after LateUpdate, before the end-of-frame
+  // routines, as a renderer would draw every camera and the UI. An exception from it is
+  // reported like any lifecycle call's and the frame goes on. Empty (the default): frames
+  // are not drawn. A change, even from inside the step itself, applies from its next call.
+  void SetRenderStep(std::function<void()> step);
 
   base::Event<bool> ApplicationPause;
   base::Event<bool> ApplicationFocus;

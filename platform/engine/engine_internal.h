@@ -98,6 +98,9 @@ struct EngineImpl {
   std::deque<Ref<Component>> startQueue;
   std::vector<Object*> pendingFree;
   bool ticking = false;
+  std::function<void()> renderStep;  // Engine::SetRenderStep
+  std::function<void()> nextRenderStep;
+  bool renderStepChanged = false;
 
   GameObject* NewGameObject(std::string name, Scene* scene, Transform* parent);
   Component* Attach(GameObject& go, std::unique_ptr<Component> component);
@@ -158,6 +161,7 @@ struct EngineImpl {
   int frameCount = 0;
 
   void AdvanceTime();
+  void RunRenderStep();
   double Realtime() const { return clock->Now() - startClock; }
 
   // [SECTION] recorded draws

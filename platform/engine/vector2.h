@@ -1,4 +1,4 @@
-// Vector2: the two-component float vector of sizes and screen positions.
+// Vector2: the two-component float vector of texture coordinates, sizes and screen positions.
 //
 // A plain value type, safe to copy between threads. Equality is exact.
 #pragma once
@@ -16,7 +16,9 @@ struct Vector2 {
 
   static constexpr Vector2 zero() { return {0.0f, 0.0f}; }
 
+  constexpr Vector2 operator+(Vector2 o) const { return {x + o.x, y + o.y}; }
   constexpr Vector2 operator-(Vector2 o) const { return {x - o.x, y - o.y}; }
+  constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
   friend constexpr bool operator==(Vector2, Vector2) = default;
 
   constexpr float sqrMagnitude() const { return x * x + y * y; }

@@ -55,6 +55,11 @@ TEST(OptionParserTest, BadCommandLinesAreRefusedWithAClearMessage) {
       {{"--frames"}, "option '--frames' needs a value"},
       {{"--frames", "3x"}, "option '--frames' expects a whole number, not '3x'"},
       {{"--frames", "-1"}, "option '--frames' must lie between 0 and 1000"},
+      {{"--frames", "99999999999999999999"}, "option '--frames' must lie between 0 and 1000"},
+      {{"--frames", "-99999999999999999999"}, "option '--frames' must lie between 0 and 1000"},
+      {{"--frames", "1e3"}, "option '--frames' expects a whole number, not '1e3'"},
+      {{"--content", ""}, "option '--content' needs a value, not an empty text"},
+      {{"--content="}, "option '--content' needs a value, not an empty text"},
       {{"--quiet=yes"}, "option '--quiet' takes no value"},
   };
   for (const Case& c : cases) {

@@ -163,7 +163,20 @@ bool ReadVectors(const json& value, std::vector<Vector3>& out) {
   return true;
 }
 
-// {"type": "Mesh", "vertices": [[x, y, z], ...], "triangles": [i, ...],
+// Texture coordinates: [[u, v], ...], finite numbers.
+bool ReadUVs(const json& value, std::vector<Vector2>& out) {
+  if (!value.is_array() || value.size() > kMaxMeshVertices) return false;
+  out.resize(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const json& uv = value[i];
+    if (!uv.is_array() || uv.size() != 2 || !uv[0].is_number() || !uv[1].is_number()) return false;
+    out[i] = {uv[0].get<float>(), uv[1].get<float>()};
+    if (!std::isfinite(out[i].x) || !std::isfinite(out[i].y)) return false;
+  }
+  return true;
+}
+
+// {"type": "Mesh", "vertices": [[x, y, z], ...], "uv": [[u, v], ...], "triangles": [i, ...],
 //  "blendShapes": [{"name": "Strong", "frames": [{"weight": 100, "deltas": [[x, y, z], ...]}]}]}
 // The short form {"vertexCount": n, "blendShapes": ["Strong", ...]} gives n vertices at the
 // origin and shapes of one frame at weight 100 that move nothing: enough for code that only
@@ -186,6 +199,13 @@ std::shared_ptr<Mesh> LoadMesh(std::string_view path) {
     } else {
       Warn(path, "\"vertexCount\" must be a count of vertices");
     }
+  }
+  if (const auto uv = document->find("uv"); uv != document->end()) {
+    std::vector<Vector2> coordinates;
+    if (ReadUVs(*uv, coordinates) && coordinates.size() == static_cast<std::size_t>(mesh->vertexCount()))
+      mesh->SetUVs(std::move(coordinates));
+    else
+      Warn(path, "\"uv\" must be an array of [u, v] texture coordinates, one per vertex");
   }
   if (const auto triangles = document->find("triangles"); triangles != document->end()) {
     try {

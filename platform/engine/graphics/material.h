@@ -1,5 +1,8 @@
 // Material: how a renderer draws its mesh, reduced to what this engine keeps: a name, a
-// shader name and textures by property name ("_MainTex" is the main texture).
+// shader name, a colour ("_Color", white unless set) and textures by property name
+// ("_MainTex" is the main texture). The renderer multiplies the main texture by the colour
+// (a material without a texture shows the colour), and shades it by the scene's lights
+// unless the shader's name starts with "Unlit".
 //
 // Materials are shared assets (std::shared_ptr) like meshes and textures: a renderer shows
 // a material, several renderers may show the same one, and setting a texture on it changes
@@ -14,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/engine/graphics/color.h"
 #include "platform/engine/graphics/texture.h"
 
 namespace engine {
@@ -30,6 +34,9 @@ class Material {
   const std::string& shader() const { return shader_; }
   void SetShader(std::string shader) { shader_ = std::move(shader); }
 
+  Color color() const { return color_; }
+  void SetColor(Color color) { color_ = color; }
+
   std::shared_ptr<Texture> mainTexture() const { return GetTexture(kMainTexture); }
   void SetMainTexture(std::shared_ptr<Texture> texture) { SetTexture(kMainTexture, std::move(texture)); }
 
@@ -41,6 +48,7 @@ class Material {
  private:
   std::string name_;
   std::string shader_;
+  Color color_ = Color::white();
   std::map<std::string, std::shared_ptr<Texture>, std::less<>> textures_;
 };
 

@@ -1,16 +1,62 @@
 #include "platform/engine/graphics/mesh.h"
 
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
 namespace engine {
+namespace {
+
+std::uint64_t NextContentVersion() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+Mesh::Mesh(std::string name) : name_(std::move(name)), contentVersion_(NextContentVersion()) {}
+
+Mesh::Mesh(const Mesh& other)
+    : name_(other.name_),
+      vertices_(other.vertices_),
+      uv_(other.uv_),
+      triangles_(other.triangles_),
+      shapes_(other.shapes_),
+      contentVersion_(NextContentVersion()) {}
+
+Mesh& Mesh::operator=(const Mesh& other) {
+  if (this == &other) return *this;
+  name_ = other.name_;
+  vertices_ = other.vertices_;
+  uv_ = other.uv_;
+  triangles_ = other.triangles_;
+  shapes_ = other.shapes_;
+  MarkChanged();
+  return *this;
+}
+
+void Mesh::MarkChanged() { contentVersion_ = NextContentVersion(); }
+
+void Mesh::SetUVs(std::vector<Vector2> uv) {
+  if (!uv.empty() && uv.size() != vertices_.size())
+    throw std::invalid_argument("a mesh needs one texture coordinate per vertex, or none");
+  uv_ = std::move(uv);
+  MarkChanged();
+}
+
+void Mesh::ClearBlendShapes() {
+  shapes_.clear();
+  MarkChanged();
+}
 
 void Mesh::SetVertices(std::vector<Vector3> vertices) {
   if (vertices.size() != vertices_.size()) {
     shapes_.clear();
+    uv_.clear();
     triangles_.clear();
   }
   vertices_ = std::move(vertices);
+  MarkChanged();
 }
 
 void Mesh::SetTriangles(std::vector<int> triangles) {
@@ -19,6 +65,7 @@ void Mesh::SetTriangles(std::vector<int> triangles) {
     if (index < 0 || index >= vertexCount())
       throw std::invalid_argument("a mesh's triangle index names a vertex it does not have");
   triangles_ = std::move(triangles);
+  MarkChanged();
 }
 
 const Mesh::Shape& Mesh::ShapeAt(int shapeIndex) const {
@@ -69,10 +116,17 @@ void Mesh::AddBlendShapeFrame(std::string_view shapeName, float frameWeight, std
       throw std::invalid_argument("a blend shape's frame weights must increase");
   }
   shapes_.back().frames.push_back(Frame{frameWeight, std::vector<Vector3>(deltaVertices.begin(), deltaVertices.end())});
+  MarkChanged();
 }
 
 std::vector<Vector3> Mesh::Deform(std::span<const float> weights) const {
-  std::vector<Vector3> result = vertices_;
+  std::vector<Vector3> result;
+  Deform(weights, result);
+  return result;
+}
+
+void Mesh::Deform(std::span<const float> weights, std::vector<Vector3>& result) const {
+  result.assign(vertices_.begin(), vertices_.end());
   const std::size_t shapes = std::min(weights.size(), shapes_.size());
   for (std::size_t s = 0; s < shapes; ++s) {
     const float weight = weights[s];
@@ -91,7 +145,6 @@ std::vector<Vector3> Mesh::Deform(std::span<const float> weights) const {
       result[v] += start + (to.deltas[v] - start) * t;
     }
   }
-  return result;
 }
 
 }  // namespace engine

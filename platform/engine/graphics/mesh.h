@@ -1,7 +1,8 @@
 // Mesh: vertex data with blend shapes, the shared asset that mesh filters and skinned mesh
 // renderers show.
 //
-// A mesh holds its vertex positions and triangles, and any number of blend shapes. A blend
+// A mesh holds its vertex positions, texture coordinates (one per vertex, or none) and
+// triangles, and any number of blend shapes. A blend
 // shape is a named set of frames; each frame has a weight and one position delta per
 // vertex. A renderer gives every shape a weight (SkinnedMeshRenderer); Deform applies them:
 //   - at a weight at or below the first frame's, the first frame's delta scaled by
@@ -12,27 +13,33 @@
 // Weights are in the units the content uses (frames are typically authored at 100).
 //
 // Content files describe meshes as JSON (see assets.cpp, LoadMesh):
-//   {"type": "Mesh", "vertices": [[x, y, z], ...], "triangles": [0, 1, 2, ...],
+//   {"type": "Mesh", "vertices": [[x, y, z], ...], "uv": [[u, v], ...], "triangles": [0, 1, 2, ...],
 //    "blendShapes": [{"name": "Strong", "frames": [{"weight": 100, "deltas": [[x, y, z], ...]}]}]}
 //
 // Meshes are shared by everything that shows them (std::shared_ptr); they are not engine
-// objects and carry no lifecycle. Changing the vertex count clears the blend shapes, whose
-// deltas would no longer match. Main thread only, like every engine graphics object.
+// objects and carry no lifecycle. Changing the vertex count clears the blend shapes, the
+// texture coordinates and the triangles, which would no longer match. Every change gives the
+// mesh a new content version, unique in the process, which GPU-side copies key on. Main thread only, like every engine graphics object.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/engine/vector2.h"
 #include "platform/engine/vector3.h"
 
 namespace engine {
 
 class Mesh {
  public:
-  explicit Mesh(std::string name = {}) : name_(std::move(name)) {}
+  explicit Mesh(std::string name = {});
+  // A copy is another mesh: it gets a version of its own.
+  Mesh(const Mesh& other);
+  Mesh& operator=(const Mesh& other);
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
@@ -41,8 +48,14 @@ class Mesh {
 
   int vertexCount() const { return static_cast<int>(vertices_.size()); }
   std::span<const Vector3> vertices() const { return vertices_; }
-  // Replaces the positions; a different count clears the blend shapes and the triangles.
+  // Replaces the positions; a different count clears the blend shapes, the texture
+  // coordinates and the triangles.
   void SetVertices(std::vector<Vector3> vertices);
+
+  // Texture coordinates, one per vertex (v = 0 at the bottom of the texture), or none.
+  // Throws std::invalid_argument for any other count.
+  std::span<const Vector2> uv() const { return uv_; }
+  void SetUVs(std::vector<Vector2> uv);
 
   // Vertex indices, three per triangle. Throws std::invalid_argument for a count that is not
   // a multiple of three or an index outside the vertices.
@@ -63,10 +76,14 @@ class Mesh {
   // is finite and above zero, and (for an existing shape) the shape is the last one and the
   // weight is above its last frame's.
   void AddBlendShapeFrame(std::string_view shapeName, float frameWeight, std::span<const Vector3> deltaVertices);
-  void ClearBlendShapes() { shapes_.clear(); }
+  void ClearBlendShapes();
 
   // The positions with every shape applied at its weight; missing weights count as 0.
   std::vector<Vector3> Deform(std::span<const float> weights) const;
+  // The same into `out` (resized to the vertex count), for callers that deform every frame.
+  void Deform(std::span<const float> weights, std::vector<Vector3>& out) const;
+
+  std::uint64_t contentVersion() const { return contentVersion_; }
 
  private:
   struct Frame {
@@ -79,11 +96,14 @@ class Mesh {
   };
 
   const Shape& ShapeAt(int shapeIndex) const;
+  void MarkChanged();
 
   std::string name_;
   std::vector<Vector3> vertices_;
+  std::vector<Vector2> uv_;
   std::vector<int> triangles_;
   std::vector<Shape> shapes_;
+  std::uint64_t contentVersion_ = 0;
 };
 
 }  // namespace engine

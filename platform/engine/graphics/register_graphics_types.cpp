@@ -1,8 +1,10 @@
 // Registers the engine's graphics and UI components with the type registry, so that
 // content files (templates, scenes) can add them and fill their settings, and installs the
 // content loader of materials:
-//   {"type": "Material", "shader": "Standard", "textures": {"_MainTex": "<resource path>"}}
+//   {"type": "Material", "shader": "Standard", "color": [r, g, b, a],
+//    "textures": {"_MainTex": "<resource path>"}}
 // where a texture path names a render texture file or an image.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +14,8 @@
 #include "platform/engine/assets/object_fields.h"
 #include "platform/engine/assets/object_reader.h"
 #include "platform/engine/debug.h"
+#include "platform/engine/graphics/camera.h"
+#include "platform/engine/graphics/light.h"
 #include "platform/engine/graphics/material.h"
 #include "platform/engine/graphics/render_texture.h"
 #include "platform/engine/graphics/renderer.h"
@@ -39,6 +43,16 @@ std::shared_ptr<Material> LoadMaterial(std::string_view path) {
   auto material = std::make_shared<Material>(Stem(path));
   if (const auto shader = document->find("shader"); shader != document->end() && shader->is_string())
     material->SetShader(shader->get<std::string>());
+  if (const auto color = document->find("color"); color != document->end()) {
+    const bool valid = color->is_array() && (color->size() == 3 || color->size() == 4) &&
+                       std::all_of(color->begin(), color->end(), [](const nlohmann::json& c) { return c.is_number(); });
+    if (valid) {
+      const auto at = [&](std::size_t i, float fallback) { return i < color->size() ? (*color)[i].get<float>() : fallback; };
+      material->SetColor(Color(at(0, 1.0f), at(1, 1.0f), at(2, 1.0f), at(3, 1.0f)));
+    } else {
+      Debug::LogWarning(where + ": \"color\" must be [r, g, b] or [r, g, b, a]");
+    }
+  }
   if (const auto textures = document->find("textures"); textures != document->end()) {
     if (!textures->is_object()) {
       Debug::LogWarning(where + ": \"textures\" maps property names to texture paths");
@@ -74,6 +88,23 @@ void RegisterGraphicsTypes(base::TypeRegistry& registry) {
       .Field("blendShapeWeights", &SkinnedMeshRenderer::weights_)
       .Field("sharedMaterials", &SkinnedMeshRenderer::materials_)
       .Field("rendererEnabled", &SkinnedMeshRenderer::enabled_);
+  registry.Enum<CameraClearFlags>("Engine.CameraClearFlags",
+                                  {{"Skybox", 1}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}}, false, module);
+  RegisterComponent<Camera>(registry, "Engine.Camera", module)
+      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClipPlane", &Camera::nearClipPlane)
+      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Field("clearFlags", &Camera::clearFlags)
+      .Field("depth", &Camera::depth)
+      .Field("lookAtTarget", &Camera::lookAtTarget)
+      .Field("target", &Camera::target);
+  registry.Enum<LightType>("Engine.LightType", {{"Spot", 0}, {"Directional", 1}, {"Point", 2}}, false, module);
+  RegisterComponent<Light>(registry, "Engine.Light", module)
+      .Field("type", &Light::type)
+      .Field("color", &Light::color)
+      .Field("intensity", &Light::intensity)
+      .Field("range", &Light::range);
   // Field order matters: the range is read before the value it bounds.
   RegisterComponent<Slider>(registry, "Engine.UI.Slider", module)
       .Field("minValue", &Slider::minValue_)

@@ -1,7 +1,7 @@
 // Renderer, MeshFilter, MeshRenderer: the components that show meshes.
 //
-// Nothing is drawn on a screen here; renderers hold what would be drawn, so that code and
-// tests can inspect it. A Renderer shows its materials (shared assets, see material.h); its
+// Renderers hold what is drawn, so that code and tests can inspect it; the renderer in
+// platform/engine/render draws it, when there is one. A Renderer shows its materials (shared assets, see material.h); its
 // `enabled` flag says whether it would be drawn. A MeshFilter names the mesh a MeshRenderer
 // on the same object shows. A skinned mesh renderer keeps its own mesh and blend-shape
 // weights (skinned_mesh_renderer.h).

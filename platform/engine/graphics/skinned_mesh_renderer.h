@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/engine/graphics/mesh.h"
@@ -35,6 +36,8 @@ class SkinnedMeshRenderer : public Cloneable<SkinnedMeshRenderer, Renderer> {
   void SetSharedMesh(std::shared_ptr<Mesh> mesh);
 
   float GetBlendShapeWeight(int index) const;
+  // Every weight, by shape index (what a renderer deforms the mesh with).
+  std::span<const float> blendShapeWeights() const { return weights_; }
   void SetBlendShapeWeight(int index, float value);
 
   // The mesh's positions at the current weights (empty without a mesh).

@@ -1,4 +1,5 @@
-// Graphic, Image and Text: the visible parts of the UI, held as state (nothing is drawn).
+// Graphic, Image and Text: the visible parts of the UI, held as state; the renderer in
+// platform/engine/render draws them over the scene, when there is one.
 //
 // A Graphic has a colour and may be a target of pointer hits (raycastTarget): the event
 // system finds the topmost active graphic under a point (see event_system.h). Image shows a

@@ -1,6 +1,9 @@
 // Starts the shipped game scene and drives its customization screen with taps.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +19,10 @@
 #include "game/presentation/tap_script.h"
 #include "platform/engine/assets/scene_files.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/graphics/skinned_mesh_renderer.h"
+#include "platform/engine/transform.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/service_test_support.h"
 #include "platform/engine/ui/layout_group.h"
@@ -51,6 +58,10 @@ class ShippedScreenTest : public ::testing::Test {
     EXPECT_TRUE(errors.empty()) << errors.front();
     std::ostringstream out;
     TapScript driver([this](double s) { engine->Tick(s); }, out);
+    driver.SetShotHandler([this](const std::string& name, std::string&) -> std::optional<std::string> {
+      shots.push_back(name);
+      return "shots/" + name + ".png";
+    });
     int f = driver.Run(steps);
     if (failed != nullptr) *failed = f;
     return out.str();
@@ -74,6 +85,7 @@ class ShippedScreenTest : public ::testing::Test {
   std::vector<std::string> reported;
   base::UnhandledExceptionHandler previousHandler;
   CustomizationPanel* screen = nullptr;
+  Names shots;  // what the tap scripts asked to take
 };
 
 TEST_F(ShippedScreenTest, TheScreenComesUpWithEveryPanelBuiltFromTheCatalogue) {
@@ -107,7 +119,7 @@ TEST_F(ShippedScreenTest, TapsEquipItemsAndColoursSwitchGenderAndExplainLockedIt
       "gender Female\n",
       &failed);
   EXPECT_EQ(failed, 1) << out;
-  EXPECT_NE(out.find("HairLong is not on the page in view"), std::string::npos) << out;
+  EXPECT_NE(out.find("HairLong is on the Hair page, not on the Body page in view"), std::string::npos) << out;
   EXPECT_NE(out.find("page: BodyPage -> HairPage"), std::string::npos) << out;
   EXPECT_NE(out.find("hairPrefab: HairCrewCut -> HairLong"), std::string::npos) << out;
   EXPECT_NE(out.find("hairTexture: HairBlack -> HairBlonde"), std::string::npos) << out;
@@ -129,7 +141,112 @@ TEST_F(ShippedScreenTest, TheDemoRunsThroughWithoutAMissedTap) {
   EXPECT_NE(out.find("unlocked: HairMohawk"), std::string::npos) << out;
   EXPECT_NE(out.find("hairPrefab: HairCrewCut -> HairMohawk"), std::string::npos) << out;
   EXPECT_NE(out.find("message hidden"), std::string::npos) << out;
+  EXPECT_NE(out.find("Strong: 0 -> 70"), std::string::npos) << out;
+  EXPECT_NE(out.find("shot: shots/after-tour.png"), std::string::npos) << out;
+  EXPECT_EQ(shots, (Names{"before-tour", "after-tour", "crowd-cheering"}));
   EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+TEST_F(ShippedScreenTest, TapsThatCannotBeCarriedOutEachSayWhy) {
+  struct Case {
+    const char* command;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"tap HairNowhere", "  no item HairNowhere in the catalogue\n"},
+      {"tap HairBun", "  HairBun is hidden: it is for Female fighters\n"},
+      {"tap HairBlonde", "  HairBlonde is hidden: it is not a colour of the equipped HairCrewCut\n"},
+      {"tap GlovesMMA", "  GlovesMMA is on the Gloves page, not on the Hair page in view\n"},
+      {"unlock HairLong", "  cannot unlock HairLong: it is unlocked already\n"},
+      {"unlock GlovePink", "  cannot unlock GlovePink: it needs GloveGold, which is locked\n"},
+      {"unlock Nothing", "  no item Nothing in the catalogue\n"},
+      {"slider Thin 5", "  no slider Thin\n"},
+      {"tab Nowhere", "  no tab Nowhere\n"},
+      {"gender Other", "  no gender button Other\n"},
+      {"message Nobody Cheering", "  no object Nobody in the loaded scenes\n"},
+      {"message Fighter Cheering", "  Fighter has no handler for Cheering\n"},
+  };
+  std::string script = "tab Hair\n";
+  for (const Case& c : cases) script += std::string(c.command) + "\n";
+  int failed = 0;
+  const std::string out = Run(script, &failed);
+  EXPECT_EQ(failed, static_cast<int>(std::size(cases))) << out;
+  for (const Case& c : cases) {
+    const std::string echoed = std::string("> ") + c.command + "\n";
+    const std::size_t at = out.find(echoed);
+    ASSERT_NE(at, std::string::npos) << c.command;
+    EXPECT_EQ(out.compare(at + echoed.size(), std::strlen(c.message), c.message), 0)
+        << c.command << " printed:\n" << out.substr(at + echoed.size(), 120);
+  }
+  EXPECT_TRUE(CustomizableItemsManager::Instance()->IsItemLocked(
+      CustomizableItemsManager::Instance()->GetAllItems()[0]->dependency))
+      << "nothing was unlocked by a refused unlock";
+}
+
+// Counts the messages it is sent.
+class Listener : public engine::Cloneable<Listener, engine::Behaviour> {
+ public:
+  Listener() { RegisterMessageHandler("Cheering", &Listener::Cheer); }
+  void Cheer(const std::string&) { ++cheers; }
+  int cheers = 0;
+};
+
+TEST_F(ShippedScreenTest, AMessageReachesTheObjectItNames) {
+  auto* listener = engine::GameObject::Create("Stands")->AddComponent<Listener>();
+  int failed = -1;
+  const std::string out = Run("message Stands Cheering\n", &failed);
+  EXPECT_EQ(failed, 0) << out;
+  EXPECT_EQ(listener->cheers, 1);
+}
+
+TEST_F(ShippedScreenTest, TheScreenCommandListsThePageInViewAndSlidersDriveThePhysique) {
+  int failed = -1;
+  const std::string out = Run("tab Hair\nslider Strong 60\nslider Fat 130\nscreen\n", &failed);
+  EXPECT_EQ(failed, 0) << out;
+  EXPECT_NE(out.find("  Strong: 0 -> 60\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  Fat: 0 -> 100\n"), std::string::npos) << "the slider's range holds: " << out;
+  EXPECT_NE(out.find("> screen\n  page Hair (tab Hair)\n"
+                     "  HairStyles: HairCrewCut (selected), HairLong, HairBun (hidden), HairBraids (hidden, locked), "
+                     "HairBald, HairMohawk (locked, padlock)\n"
+                     "  HairColours: HairBlack (selected), HairBrown, HairBlonde (hidden), HairRed (hidden, locked)\n"
+                     "  sliders: Strong 60, Fat 100\n"),
+            std::string::npos)
+      << out;
+  Player* fighter = CustomizableItemsManager::Instance()->PlayerCharacter();
+  auto* torso = fighter->transform()->Find("Body/Torso")->gameObject()->GetComponent<engine::SkinnedMeshRenderer>();
+  ASSERT_NE(torso, nullptr);
+  EXPECT_EQ(torso->GetBlendShapeWeight(0), 60);
+  EXPECT_EQ(torso->GetBlendShapeWeight(1), 100);
+}
+
+TEST(TapScriptParseTest, EchoedTextIsEscapedAndCutAndOverlongLinesAreRefused) {
+  std::vector<std::string> errors;
+  const std::string script = "\x1b[31mboom\x07\n" + std::string(TapScript::kMaxLineLength + 1, 'x') + "\n" +
+                             std::string(200, 'y') + "\nshot ../etc\nshot ok-name.1\nslider Strong lots\nscreen now\n";
+  const auto steps = TapScript::Parse(script, errors);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].args, (std::vector<std::string>{"ok-name.1"}));
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "line 1: unknown command '\\x1B[31mboom\\x07'",
+                        "line 2: longer than 1024 characters",
+                        "line 3: unknown command '" + std::string(48, 'y') + "...'",
+                        "line 4: a shot's name is up to 64 letters, digits, '-', '_' and '.', not starting with '.'",
+                        "line 6: 'slider' needs a name and a number",
+                        "line 7: 'screen' takes no arguments",
+                    }));
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", 48, "plain"},
+      {"tab\tHair\r", 48, "tab\\x09Hair\\x0D"},
+      {"abcdef", 3, "abc..."},
+      {"\xC3\xA9\xC3\xA9", 3, "\xC3\xA9..."},  // never half a character
+      {"\x7F", 48, "\\x7F"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TapScript::Printable(c.text, c.limit), c.expected) << c.text;
 }
 
 TEST(TapScriptParseTest, ReportsMalformedLinesAndKeepsTheRest) {

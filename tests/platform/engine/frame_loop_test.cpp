@@ -48,6 +48,33 @@ TEST_F(FrameLoopTest, OneFrameRunsItsStagesInOrder) {
   EXPECT_EQ(log, (Strings{"a:Update", "routine:next-frame", "a:LateUpdate"})) << "Start runs once";
 }
 
+TEST_F(FrameLoopTest, TheRenderStepDrawsAfterLateUpdateAndBeforeEndOfFrameRoutines) {
+  auto* go = GameObject::Create("probe");
+  auto* pinger = go->AddComponent<Pinger>(&log, "a");
+  Tick();
+  log.clear();
+  engine->SetRenderStep([&] { log.push_back("render"); });
+  pinger->StartCoroutine(Stages(log));
+  Tick();
+  EXPECT_EQ(log, (Strings{"routine:started", "a:Update", "a:LateUpdate", "render", "routine:end-of-frame"}));
+
+  // A step that fails is reported and the frame goes on; one that clears itself stops.
+  log.clear();
+  int calls = 0;
+  engine->SetRenderStep([&] {
+    if (++calls == 2) engine->SetRenderStep({});
+    throw std::runtime_error("no context");
+  });
+  Tick();
+  Tick();
+  Tick();
+  EXPECT_EQ(calls, 2);
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_NE(reported[0].find("render step"), std::string::npos) << reported[0];
+  EXPECT_NE(reported[0].find("no context"), std::string::npos) << reported[0];
+  EXPECT_EQ(std::count(log.begin(), log.end(), "a:LateUpdate"), 3) << "every frame ran to its end";
+}
+
 // Creates a recorder during its own Update, once.
 class Spawner : public Recorder {
  public:

@@ -8,11 +8,16 @@
 #include "base/type_registry.h"
 #include "platform/engine/assets/assets.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/graphics/camera.h"
+#include "platform/engine/graphics/light.h"
 #include "platform/engine/graphics/material.h"
 #include "platform/engine/graphics/mesh.h"
 #include "platform/engine/graphics/render_texture.h"
 #include "platform/engine/register_types.h"
+#include "platform/engine/assets/scene_files.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/resources.h"
+#include "platform/engine/scene_manager.h"
 #include "platform/engine/service_test_support.h"
 
 namespace engine {
@@ -107,6 +112,70 @@ TEST_F(GraphicsContentTest, AMaterialShowsTheSharedRenderTargetItNames) {
   EXPECT_EQ(material->mainTexture(), Assets::Load<RenderTexture>("RenderTextures/Skin"));
   EXPECT_FALSE(material->HasTexture("_Detail"));
   EXPECT_EQ(log.OfType(LogType::Warning).size(), 1u);
+}
+
+TEST_F(GraphicsContentTest, TextureCoordinatesLoadOnePerVertexOrAreWarnedAbout) {
+  Write("Meshes/Quad.json", R"({"type": "Mesh", "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
+    "uv": [[0, 0], [1, 0], [0, 1]], "triangles": [0, 1, 2]})");
+  std::shared_ptr<Mesh> quad = Assets::Load<Mesh>("Meshes/Quad");
+  ASSERT_NE(quad, nullptr);
+  ASSERT_EQ(quad->uv().size(), 3u);
+  EXPECT_EQ(quad->uv()[1], (Vector2{1, 0}));
+  EXPECT_TRUE(log.OfType(LogType::Warning).empty());
+
+  const char* const bad[] = {"[[0, 0], [1, 0]]", "[[0, 0], [1, 0], [0]]", "[[0, 0], [1, 0], [0, \"1\"]]", "{}"};
+  int file = 0;
+  for (const char* uv : bad) {
+    SCOPED_TRACE(uv);
+    log.Clear();
+    const std::string path = "Meshes/BadUV" + std::to_string(file++);
+    Write(path + ".json", std::string(R"({"type": "Mesh", "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "uv": )") +
+                              uv + R"(, "triangles": [0, 1, 2]})");
+    std::shared_ptr<Mesh> mesh = Assets::Load<Mesh>(path);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->uv().empty());
+    EXPECT_EQ(mesh->triangles().size(), 3u) << "the rest of the mesh still loads";
+    EXPECT_EQ(log.OfType(LogType::Warning).size(), 1u);
+  }
+}
+
+TEST_F(GraphicsContentTest, AMaterialColourIsReadAndABadOneWarnedAbout) {
+  Write("Materials/Floor.json", R"({"type": "Material", "shader": "Unlit", "color": [0.5, 0.25, 1]})");
+  Write("Materials/Odd.json", R"({"type": "Material", "color": [1, "red", 0]})");
+  std::shared_ptr<Material> floor = Assets::Load<Material>("Materials/Floor");
+  ASSERT_NE(floor, nullptr);
+  EXPECT_EQ(floor->color(), (Color{0.5f, 0.25f, 1.0f, 1.0f}));
+  EXPECT_TRUE(log.OfType(LogType::Warning).empty());
+  std::shared_ptr<Material> odd = Assets::Load<Material>("Materials/Odd");
+  ASSERT_NE(odd, nullptr);
+  EXPECT_EQ(odd->color(), Color::white());
+  EXPECT_EQ(log.OfType(LogType::Warning).size(), 1u);
+}
+
+TEST_F(GraphicsContentTest, ASceneFileHoldsACameraAndALightWithTheirSettings) {
+  Write("Scenes/Stage.json", R"({"type": "Scene", "name": "Stage", "roots": [
+    {"name": "Camera", "position": [0, 1.5, -4], "components": [{"type": "Engine.Camera", "fields": {
+      "fieldOfView": 40, "backgroundColor": [0.1, 0.2, 0.3, 1], "clearFlags": "Depth", "depth": 2,
+      "lookAtTarget": true, "target": [0, 1, 0]}}]},
+    {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Engine.Light", "fields": {
+      "type": "Point", "color": [1, 0.9, 0.8, 1], "intensity": 1.5, "range": 12}}]}]})");
+  std::optional<std::string> name = SceneFiles::Register("Scenes/Stage");
+  ASSERT_TRUE(name.has_value());
+  SceneManager::LoadScene(*name);
+  auto* camera = Object::FindObjectOfType<Camera>();
+  auto* light = Object::FindObjectOfType<Light>();
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(camera->fieldOfView, 40.0f);
+  EXPECT_EQ(camera->backgroundColor, (Color{0.1f, 0.2f, 0.3f, 1.0f}));
+  EXPECT_EQ(camera->clearFlags, CameraClearFlags::Depth);
+  EXPECT_EQ(camera->depth, 2.0f);
+  EXPECT_TRUE(camera->lookAtTarget);
+  EXPECT_EQ(camera->target, (Vector3{0, 1, 0}));
+  EXPECT_EQ(light->type, LightType::Point);
+  EXPECT_EQ(light->intensity, 1.5f);
+  EXPECT_EQ(light->range, 12.0f);
+  EXPECT_TRUE(log.OfType(LogType::Warning).empty());
 }
 
 }  // namespace

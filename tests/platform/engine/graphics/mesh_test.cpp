@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -93,6 +95,49 @@ TEST(MeshTest, ANewVertexCountDropsShapesAndTrianglesThatNoLongerFit) {
   EXPECT_TRUE(mesh.triangles().empty());
   EXPECT_THROW(mesh.SetTriangles({0, 0, 1}), std::invalid_argument);
   EXPECT_THROW(mesh.SetTriangles({0, 0}), std::invalid_argument);
+}
+
+TEST(MeshTest, TextureCoordinatesAreOnePerVertexOrNone) {
+  Mesh mesh = Body();
+  mesh.SetUVs({{0, 0}, {1, 1}});
+  ASSERT_EQ(mesh.uv().size(), 2u);
+  EXPECT_EQ(mesh.uv()[1], (Vector2{1, 1}));
+  EXPECT_THROW(mesh.SetUVs({{0, 0}}), std::invalid_argument);
+  EXPECT_EQ(mesh.uv().size(), 2u) << "a refused list changes nothing";
+  mesh.SetVertices({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+  EXPECT_TRUE(mesh.uv().empty()) << "a new vertex count drops coordinates that no longer fit";
+  mesh.SetUVs({});
+  EXPECT_TRUE(mesh.uv().empty());
+}
+
+TEST(MeshTest, EveryChangeAndEveryCopyGetsANewContentVersion) {
+  Mesh mesh = Body();
+  std::vector<std::uint64_t> seen{mesh.contentVersion()};
+  const auto changed = [&](const char* what) {
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), mesh.contentVersion()), 0) << what;
+    seen.push_back(mesh.contentVersion());
+  };
+  mesh.SetVertices({{5, 5, 5}, {6, 6, 6}});
+  changed("positions");
+  mesh.SetUVs({{0, 0}, {1, 0}});
+  changed("texture coordinates");
+  mesh.SetTriangles({0, 1, 0});
+  changed("triangles");
+  mesh.AddBlendShapeFrame("thin", 100, std::vector<Vector3>{{0, 0, 0}, {0, 0, 0}});
+  changed("a shape frame");
+  mesh.ClearBlendShapes();
+  changed("clearing the shapes");
+  const Mesh copy = mesh;
+  EXPECT_NE(copy.contentVersion(), mesh.contentVersion()) << "a copy is another mesh";
+  EXPECT_EQ(copy.uv().size(), 2u);
+}
+
+TEST(MeshTest, DeformIntoABufferGivesWhatDeformReturns) {
+  const Mesh mesh = Body();
+  const float weights[] = {50, 75};
+  std::vector<Vector3> into{{9, 9, 9}, {9, 9, 9}, {9, 9, 9}};
+  mesh.Deform(weights, into);
+  EXPECT_EQ(into, mesh.Deform(weights));
 }
 
 TEST(MaterialTest, TexturesByPropertyNameAreShared) {

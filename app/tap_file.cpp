@@ -1,0 +1,40 @@
+#include "tap_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace app {
+
+bool ReadTapScript(const std::filesystem::path& file, std::string& text, std::string& error) {
+  const std::string name = "'" + file.string() + "'";
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    error = name + " is a folder, not a tap script";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read the tap script " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  // Read one byte past the limit: a file (or device) that has it is too large.
+  text.assign(kMaxTapScriptBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (in.bad()) {
+    error = "cannot read the tap script " + name;
+    return false;
+  }
+  if (got > kMaxTapScriptBytes) {
+    error = name + " is larger than " + std::to_string(kMaxTapScriptBytes >> 20) +
+            " MiB; a tap script is a short text file";
+    text.clear();
+    return false;
+  }
+  text.resize(got);
+  return true;
+}
+
+}  // namespace app

@@ -1,0 +1,214 @@
+// The host program as a user runs it: the built `arena` binary, started with a command
+// line, its exit status and what it printed checked.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tap_file.h"
+
+extern char** environ;
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "arena-host-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void WriteFile(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the host program with `args`, its output in files of `folder`; gives up (and fails)
+// after a minute, so a hang is a failure and not a stuck test run.
+Outcome RunArena(const TempFolder& folder, const std::vector<std::string>& args) {
+  const fs::path out = folder / "stdout.txt";
+  const fs::path err = folder / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<std::string> all{ARENA_PROGRAM, "--quiet"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, ARENA_PROGRAM, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("could not start " + std::string(ARENA_PROGRAM));
+  Outcome outcome;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the host program did not end within a minute";
+      return outcome;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.out = ReadFile(out);
+  outcome.err = ReadFile(err);
+  return outcome;
+}
+
+class HostProgramTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> WithData(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--data", (folder / "data").string()});
+    return args;
+  }
+
+  TempFolder folder;
+};
+
+TEST_F(HostProgramTest, WhatTheRunCannotDoIsRefusedBeforeItStartsWithTheReason) {
+  fs::create_directories(folder / "empty");
+  WriteFile(folder / "plain-file", "not a folder");
+  WriteFile(folder / "broken/Scenes/Game.json", "{\"type\": \"Scene\", \"roots\": [");
+  WriteFile(folder / "control.taps", "tab Hair\n\x1b[2Jboom\n");
+  WriteFile(folder / "long-line.taps", "tap " + std::string(5000, 'x') + "\n");
+  WriteFile(folder / "comments.taps", "# nothing but a comment\n\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--taps", (folder / "empty").string()}, "is a folder, not a tap script"},
+      {{"--taps", "/dev/zero"}, "is larger than 1 MiB; a tap script is a short text file"},
+      {{"--taps", ""}, "option '--taps' needs a value, not an empty text"},
+      {{"--taps", (folder / "missing.taps").string()}, "cannot read the tap script"},
+      {{"--taps", (folder / "comments.taps").string()}, "has no commands"},
+      {{"--taps", (folder / "control.taps").string()}, "line 2: unknown command '\\x1B[2Jboom'"},
+      {{"--taps", (folder / "long-line.taps").string()}, "line 1: longer than 1024 characters"},
+      {{"--content", (folder / "empty").string()}, "has no game scene (Scenes/Game.json)"},
+      {{"--content", (folder / "nowhere").string()}, "the content folder"},
+      {{"--content", (folder / "broken").string()}, "the game scene in"},
+      {{"--data", (folder / "plain-file" / "data").string()}, "cannot use the data folder"},
+      {{"--frames", "99999999999999999999"}, "option '--frames' must lie between 0 and 10000000"},
+      {{"--every", "10"}, "--every needs --shots DIR"},
+      {{"--no-render", "--shot", (folder / "x.png").string()}, "--no-render draws nothing"},
+      {{"--screen", "1280by720"}, "--screen expects WIDTHxHEIGHT"},
+      {{"--screen", "0x720"}, "--screen expects WIDTHxHEIGHT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = c.args;
+    if (std::find(args.begin(), args.end(), "--data") == args.end()) args = WithData(args);
+    const Outcome run = RunArena(folder, args);
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "no raw control bytes reach the terminal";
+    EXPECT_LT(run.err.size(), 4000u) << "what was read is not echoed whole";
+    EXPECT_EQ(run.out.find("ran "), std::string::npos) << "nothing ran";
+  }
+}
+
+// The PNG's size from its header.
+std::pair<int, int> PngSize(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  const auto at = [&](std::size_t i) {
+    return (static_cast<unsigned char>(bytes[i]) << 24) | (static_cast<unsigned char>(bytes[i + 1]) << 16) |
+           (static_cast<unsigned char>(bytes[i + 2]) << 8) | static_cast<unsigned char>(bytes[i + 3]);
+  };
+  return {at(16), at(20)};
+}
+
+TEST_F(HostProgramTest, ARunWritesTheShotsItWasAskedForAndTapsWaitForTheFirstFrame) {
+  WriteFile(folder / "tour.taps", "shot start\ntab Hair\ntap HairLong\nscreen\nshot long-hair\n");
+  const fs::path shots = folder / "shots";
+  const Outcome run = RunArena(folder, WithData({"--frames", "0", "--screen", "320x180", "--taps",
+                                                 (folder / "tour.taps").string(), "--shots", shots.string(), "--every",
+                                                 "2", "--shot", (folder / "last.png").string()}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("hairPrefab: HairCrewCut -> HairLong"), std::string::npos)
+      << "with --frames 0 the screen is up before the first tap: " << run.out;
+  EXPECT_NE(run.out.find("  shot: " + (shots / "long-hair.png").string()), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  page Hair (tab Hair)"), std::string::npos) << run.out;
+  for (const char* name : {"start.png", "long-hair.png", "frame-000002.png"})
+    EXPECT_EQ(PngSize(ReadFile(shots / name)), std::make_pair(320, 180)) << name;
+  EXPECT_EQ(PngSize(ReadFile(folder / "last.png")), std::make_pair(320, 180));
+  EXPECT_FALSE(fs::exists(shots / "frame-000001.png")) << "only every second frame";
+  EXPECT_NE(run.out.find("taps done: 5 of 5 carried out"), std::string::npos) << run.out;
+}
+
+TEST_F(HostProgramTest, ShotsAskedForWithoutRenderingFailTheRun) {
+  WriteFile(folder / "shot.taps", "shot picture\n");
+  const Outcome run = RunArena(folder, WithData({"--frames", "1", "--no-render", "--taps", (folder / "shot.taps").string()}));
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("cannot take the shot picture: this run draws no pictures"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(folder / "data" / "shots" / "picture.png"));
+}
+
+TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
+  TempFolder folder;
+  WriteFile(folder / "ok.taps", "tab Hair\n");
+  WriteFile(folder / "big.taps", std::string(kMaxTapScriptBytes + 1, '#'));
+  WriteFile(folder / "limit.taps", std::string(kMaxTapScriptBytes, '#'));
+  std::string text, error;
+  ASSERT_TRUE(ReadTapScript(folder / "ok.taps", text, error)) << error;
+  EXPECT_EQ(text, "tab Hair\n");
+  ASSERT_TRUE(ReadTapScript(folder / "limit.taps", text, error)) << error;
+  EXPECT_EQ(text.size(), kMaxTapScriptBytes);
+  EXPECT_FALSE(ReadTapScript(folder / "big.taps", text, error));
+  EXPECT_NE(error.find("is larger than 1 MiB"), std::string::npos) << error;
+  EXPECT_FALSE(ReadTapScript(folder.path(), text, error));
+  EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+  EXPECT_FALSE(ReadTapScript("/dev/zero", text, error));
+  EXPECT_FALSE(ReadTapScript(folder / "none.taps", text, error));
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace app
