@@ -1,10 +1,12 @@
 // The host program's tap scripts (TapScript::Parse), which it reads from a file named on its
 // command line.
 //
-// Every line that holds a command gives exactly one step or one error "line N: ...", in line
-// order. A step is a known command with its number of arguments, and "wait" and "at" take
-// finite numbers ("wait" 0 to 3600 seconds). The steps written out one per line parse again
-// to the same steps, without errors.
+// Every line that holds a command, and every over-long line, gives exactly one step or one
+// error "line N: ...", in line order; no error holds a control character (script text is
+// echoed escaped). A step is a known command with its number of arguments; "wait", "at" and
+// a slider's value are finite numbers ("wait" 0 to 3600 seconds) and a shot's name is a safe
+// file name. The steps written out one per line parse again to the same steps, without
+// errors.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,16 +22,23 @@
 namespace {
 
 const std::map<std::string, std::size_t, std::less<>> kArity = {
-    {"tab", 1}, {"tap", 1}, {"gender", 1}, {"hover", 1}, {"at", 2}, {"wait", 1}, {"unlock", 1}};
+    {"tab", 1},  {"tap", 1},    {"gender", 1}, {"hover", 1},  {"at", 2},      {"wait", 1},
+    {"unlock", 1}, {"slider", 2}, {"screen", 0}, {"shot", 1}, {"message", 2}};
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// Lines holding a command: not blank, and not starting with '#'.
+// Lines holding a command (not blank, not starting with '#') or too long to read.
 std::size_t CommandLines(std::string_view text) {
   std::size_t count = 0;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
+    if (line.size() > TapScript::kMaxLineLength) {
+      ++count;
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 1);
+      continue;
+    }
     std::size_t first = 0;
     while (first < line.size() && IsSpace(line[first])) ++first;
     if (first < line.size() && line[first] != '#') ++count;
@@ -55,7 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(steps.size() + errors.size() == CommandLines(text),
              std::to_string(steps.size()) + " steps and " + std::to_string(errors.size()) + " errors for " +
                  std::to_string(CommandLines(text)) + " command lines");
-  for (const std::string& error : errors) FUZZ_CHECK(error.rfind("line ", 0) == 0, "error text: " + error);
+  for (const std::string& error : errors) {
+    FUZZ_CHECK(error.rfind("line ", 0) == 0, "error text: " + error);
+    for (const char c : error)
+      FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a control character in: " + TapScript::Printable(error, 200));
+  }
 
   int previousLine = 0;
   std::string written;
@@ -72,6 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (step.command == "wait") {
       const double seconds = Number(step.args[0]);
       FUZZ_CHECK(seconds >= 0 && seconds <= 3600, "wait of " + step.args[0]);
+    }
+    if (step.command == "slider") Number(step.args[1]);
+    if (step.command == "shot") {
+      const std::string& name = step.args[0];
+      FUZZ_CHECK(name.size() <= 64 && name[0] != '.' && name.find('/') == std::string::npos, "shot name " + name);
     }
     written += step.command;
     for (const std::string& arg : step.args) {
