@@ -298,6 +298,27 @@ TEST_F(JsonObjectTest, WrittenObjectsReadBackEqual) {
   EXPECT_EQ(back->child->items, (std::vector<int>{1, 2, 3}));
 }
 
+// A character reads back as itself whatever its code: in a field, in a list and as a
+// dictionary key. The codes 0 to 9 are the ones whose decimal form is a digit, which the
+// reader takes as that digit character.
+TEST_F(JsonObjectTest, EveryCharacterReadsBackAsItself) {
+  for (const char16_t c : {u'\0', u'\x01', u'\x09', u'\x0a', u'0', u'9', u'A', u'\u00e9', u'\xD800', u'\uFFFF'}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    Settings s;
+    s.letter = c;
+    const std::string text = Json::SerializeToString(s);
+    auto back = Json::DeserializeFromString<Settings>(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->letter, c) << text;
+    const std::vector<char16_t> list{c, u'x'};
+    EXPECT_EQ(*Json::DeserializeFromString<std::vector<char16_t>>(Json::SerializeToString(list)), list);
+    const std::map<char16_t, int> keyed{{c, 1}, {u'z', 2}};
+    EXPECT_EQ((*Json::DeserializeFromString<std::map<char16_t, int>>(Json::SerializeToString(keyed))), keyed);
+  }
+  // Files written before still read: a bare one-digit code is that digit.
+  EXPECT_EQ(Json::DeserializeFromString<Settings>(R"({"letter":5})")->letter, u'5');
+}
+
 // JSON null, or the text "null", sets a field empty; only a text field keeps a quoted "null".
 // NaN and the infinities have no JSON number form: they are written as strings so that the
 // document stays readable, and they read back into the number.
