@@ -10,22 +10,16 @@
 #include <optional>
 #include <string>
 
-#include "base/register_types.h"
 #include "framework/assets/asset_metadata.h"
 #include "framework/assets/register_types.h"
-#include "framework/core/json/register_types.h"
-#include "framework/core/register_types.h"
-#include "framework/logging/register_types.h"
+#include "framework_types.h"
 #include "fuzz_support.h"
 
 using Pellago::Assets::AssetMetadata;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::FuzzEngine::Instance();
-  base::RegisterBaseTypes();
-  Pellago::FilteredLogger::RegisterLoggingTypes();
-  Pellago::RegisterCoreTypes();
-  Pellago::RegisterJsonTypes();
+  fuzz::RegisterFrameworkCoreTypes();
   Pellago::Assets::RegisterAssetsTypes();
   return 0;
 }

@@ -13,12 +13,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/register_types.h"
 #include "framework/adapters/register_types.h"
-#include "framework/core/json/register_types.h"
-#include "framework/core/register_types.h"
-#include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
+#include "framework_types.h"
 #include "fuzz_support.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/message_delivery.h"
@@ -41,10 +38,7 @@ const vendor::CallbackValue* Present(const vendor::CallbackData& data, const std
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::FuzzEngine::Instance();
-  base::RegisterBaseTypes();
-  Pellago::FilteredLogger::RegisterLoggingTypes();
-  Pellago::RegisterCoreTypes();
-  Pellago::RegisterJsonTypes();
+  fuzz::RegisterFrameworkCoreTypes();
   Pellago::Privacy::RegisterPrivacyTypes();
   Pellago::Firebase::RegisterAdapterTypes();
   g_provider = engine::GameObject::Create(kObjectName)->AddComponent<AppsFlyerProvider>();

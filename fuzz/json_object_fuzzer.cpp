@@ -20,17 +20,14 @@
 #include <vector>
 
 #include "base/date_time.h"
-#include "base/register_types.h"
 #include "base/type_registry.h"
 #include "framework/adapters/register_types.h"
 #include "framework/assets/register_types.h"
 #include "framework/core/json/invalid_json_format_exception.h"
 #include "framework/core/json/json.h"
-#include "framework/core/json/register_types.h"
-#include "framework/core/register_types.h"
 #include "framework/crosspromo/register_types.h"
-#include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
+#include "framework_types.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -126,10 +123,7 @@ base::SharedObject Read(const base::ClassInfo* type, std::string_view text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::FuzzEngine::Instance();
-  base::RegisterBaseTypes();
-  Pellago::FilteredLogger::RegisterLoggingTypes();
-  Pellago::RegisterCoreTypes();
-  Pellago::RegisterJsonTypes();
+  fuzz::RegisterFrameworkCoreTypes();
   Pellago::Privacy::RegisterPrivacyTypes();
   Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();

@@ -7,12 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "base/register_types.h"
 #include "framework/core/json/invalid_json_format_exception.h"
 #include "framework/core/json/json.h"
-#include "framework/core/json/register_types.h"
-#include "framework/core/register_types.h"
-#include "framework/logging/register_types.h"
+#include "framework_types.h"
 #include "fuzz_support.h"
 
 using Pellago::InvalidJsonFormatException;
@@ -20,10 +17,7 @@ using Pellago::Json;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::FuzzEngine::Instance();
-  base::RegisterBaseTypes();
-  Pellago::FilteredLogger::RegisterLoggingTypes();
-  Pellago::RegisterCoreTypes();
-  Pellago::RegisterJsonTypes();
+  fuzz::RegisterFrameworkCoreTypes();
   return 0;
 }
 
