@@ -5,7 +5,8 @@
 // raw trees, shared objects behind an abstract base, so that "core_InstanceType" decides
 // the class), or any creatable class the framework registers (configuration nodes, the
 // cache's sidecar, services). The rest is the text. An encoded type name may name any
-// registered class, so every one of them must survive being made, filled and dropped.
+// registered class; only one that fits its place may be made, and every class must survive
+// being made, filled and dropped.
 //
 // The reader's only failure is InvalidJsonFormatException. An object it gives is written as
 // text that reads back, and reading that text again writes the same text. For our own
@@ -131,9 +132,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RegisterShapes();
   // Our shape first, so that most inputs exercise every field kind; then the framework's
   // creatable classes by name, so that a byte means the same class in every run.
+  // A class whose construction throws by design (one that needs a module this application
+  // does not have) is a configuration mistake, not something text can cause; it is left out.
   std::vector<const base::ClassInfo*> others;
   for (const base::ClassInfo* info : base::TypeRegistry::Instance().AllClasses()) {
-    if (info->CanCreate() && !info->IsEngineObject() && info->ModuleName() != "Fuzz") others.push_back(info);
+    if (!info->CanCreate() || info->IsEngineObject() || info->ModuleName() == "Fuzz") continue;
+    try {
+      (void)info->Create();
+    } catch (const std::exception&) {
+      continue;
+    }
+    others.push_back(info);
   }
   std::sort(others.begin(), others.end(),
             [](const base::ClassInfo* a, const base::ClassInfo* b) { return a->FullName() < b->FullName(); });

@@ -114,9 +114,17 @@ class Reader {
         customClass_(base::TypeRegistry::Instance().FindClass<ICustomJsonSerialization>()),
         callbackClass_(base::TypeRegistry::Instance().FindClass<IDeserializationCallback>()) {}
 
-  // A new object of `type`, or of the class the tree names.
-  base::SharedObject ReadNew(const base::ClassInfo& type, const PropertyTree::TreePtr& tree, int depth) {
+  // A new object of `type`, or of the class the tree names. The name is outside input: only
+  // a class that can stand where `type` is declared is made, so a document cannot run the
+  // constructor of any other registered class (a service's, say). `name` names the place in
+  // the error line.
+  base::SharedObject ReadNew(const base::ClassInfo& type, const PropertyTree::TreePtr& tree, int depth,
+                             std::string_view name) {
     const base::ClassInfo* actual = InstanceType(*tree);
+    if (actual != nullptr && !actual->IsAssignableTo(type)) {
+      LogParseFailure(name, actual->FullName());
+      return {};
+    }
     if (actual == nullptr) actual = &type;
     std::shared_ptr<void> object = actual->CanCreate() ? actual->Create() : nullptr;
     if (!object) {
@@ -145,7 +153,7 @@ class Reader {
           LogParseFailure(name, TreeText(*tree));
           return;
         }
-        base::SharedObject object = ReadNew(*declared, tree, depth);
+        base::SharedObject object = ReadNew(*declared, tree, depth, name);
         if (object.object && !type.sharedPtr->set(value, object.object, *object.classInfo)) {
           LogParseFailure(name, object.classInfo->FullName());
         }
@@ -329,7 +337,7 @@ base::SharedObject JsonDeserializer::DeserializeFromPropertyTree(const base::Cla
     Exceptions::Throw(ArgumentNullException("type", "Type cannot be null when deserializing object"));
     return {};
   }
-  return Reader(args).ReadNew(*type, propertyTree, 0);
+  return Reader(args).ReadNew(*type, propertyTree, 0, type->FullName());
 }
 
 void JsonDeserializer::DeserializeInto(void* value, const base::TypeDesc& type, const PropertyTree::TreePtr& propertyTree,

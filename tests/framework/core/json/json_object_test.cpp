@@ -120,10 +120,20 @@ struct Node : Pellago::IDeserializationCallback {
   }
 };
 
+// A registered class whose construction is noted: outside text must not make it where it
+// cannot stand.
+struct Tripwire {
+  static inline int made = 0;
+  Tripwire() { ++made; }
+  int value = 0;
+};
+
 class JsonObjectTest : public json_test::JsonTest {
  protected:
   JsonObjectTest() {
     auto& r = Registry();
+    r.Class<Tripwire>("Tests.Tripwire", "Tests").Field("value", &Tripwire::value);
+    Tripwire::made = 0;
     r.Enum<Color>("Tests.Color", {{"Red", 0}, {"Green", 1}, {"Blue", 2}});
     r.Enum<Flags>("Tests.Flags", {{"None", 0}, {"A", 1}, {"B", 2}}, true);
     r.Class<Base>("Tests.Base", "Tests").Field("baseValue", &Base::baseValue);
@@ -490,6 +500,33 @@ TEST_F(JsonObjectTest, InstanceTypeIsEncodedForAbstractDeclarationsAndUsedWhenRe
   auto shape = Json::DeserializeFromString<IShape>(R"({"core_InstanceType":"Tests.Circle, Tests","radius":1})");
   ASSERT_TRUE(shape);
   EXPECT_EQ(shape->Area(), 3);
+}
+
+// The encoded type is outside input: a class that cannot stand where the value is declared
+// is never made (its constructor may do anything), and the place stays empty with one line.
+TEST_F(JsonObjectTest, AnEncodedTypeThatDoesNotFitIsNeverMade) {
+  auto drawing = Json::DeserializeFromString<Drawing>(
+      R"({"main":{"core_InstanceType":"Tests.Tripwire, Tests","value":1},"shapes":[{"core_InstanceType":"Tests.Tripwire"}]})");
+  ASSERT_TRUE(drawing);
+  EXPECT_FALSE(drawing->main);
+  ASSERT_EQ(drawing->shapes.size(), 1u);
+  EXPECT_FALSE(drawing->shapes[0]);
+  EXPECT_EQ(Tripwire::made, 0);
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_NE(Errors()[0].find("Tests.Tripwire"), std::string::npos) << Errors()[0];
+
+  // At the top, too: asked for an item, the text cannot make another class.
+  const base::SharedObject top =
+      Json::DeserializeFromString(Registry().FindClass<Item>(), R"({"core_InstanceType":"Tests.Tripwire"})");
+  EXPECT_FALSE(top.object);
+  EXPECT_FALSE(Json::DeserializeFromString<Item>(R"({"core_InstanceType":"Tests.Tripwire"})"));
+  EXPECT_EQ(Tripwire::made, 0);
+
+  // A class that fits is still made, as the encoded type says.
+  auto derived = Json::DeserializeFromString<Base>(R"({"core_InstanceType":"Tests.Item, Tests","count":2})");
+  ASSERT_TRUE(derived);
+  ASSERT_TRUE(dynamic_cast<Item*>(derived.get()));
+  EXPECT_EQ(static_cast<Item*>(derived.get())->count, 2);
 }
 
 TEST_F(JsonObjectTest, CustomSerializationAndTheAfterReadingCallback) {
