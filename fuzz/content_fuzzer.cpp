@@ -3,7 +3,8 @@
 //
 // The same file goes through each loader in turn, with the asset cache emptied in between
 // (a loader that finds the file of another kind must refuse it). Failures are outcomes: no
-// loader throws, and nothing is thrown from the lifecycle calls of what loads. A template
+// loader throws, and nothing is thrown from the lifecycle calls of what loads. A mesh or a
+// render target that loads is whole and within the size limits. A template
 // that loads is instantiated and a scene that loads runs a few frames; then an empty scene
 // replaces it.
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/register_types.h"
 #include "fuzz_support.h"
@@ -40,6 +42,23 @@ void RegisterScenes() {
   engine::SceneManager::RegisterScene("FuzzScene", [](engine::Scene&) { engine::SceneFiles::Build(kPath); });
 }
 
+// A mesh that loads is whole: triangles name its vertices, texture coordinates are one per
+// vertex or none, every blend-shape frame moves every vertex, and deforming it at any weight
+// gives one position per vertex.
+void CheckMesh(const engine::Mesh& mesh) {
+  const int vertices = mesh.vertexCount();
+  FUZZ_CHECK(mesh.triangles().size() % 3 == 0, "a partial triangle");
+  for (const int index : mesh.triangles()) FUZZ_CHECK(index >= 0 && index < vertices, "a triangle names no vertex");
+  FUZZ_CHECK(mesh.uv().empty() || static_cast<int>(mesh.uv().size()) == vertices, "texture coordinates per vertex");
+  for (int shape = 0; shape < mesh.blendShapeCount(); ++shape) {
+    for (int frame = 0; frame < mesh.GetBlendShapeFrameCount(shape); ++frame)
+      FUZZ_CHECK(static_cast<int>(mesh.GetBlendShapeFrameVertices(shape, frame).size()) == vertices,
+                 "a blend-shape frame of another vertex count");
+  }
+  const std::vector<float> weights(static_cast<std::size_t>(mesh.blendShapeCount()), 50.0f);
+  FUZZ_CHECK(static_cast<int>(mesh.Deform(weights).size()) == vertices, "a deformed mesh of another vertex count");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -66,9 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine::Assets::UnloadAll();
   (void)engine::Assets::LoadObject(kPath);
   engine::Assets::UnloadAll();
-  (void)engine::Assets::Load<engine::Mesh>(kPath);
+  if (const std::shared_ptr<engine::Mesh> mesh = engine::Assets::Load<engine::Mesh>(kPath)) CheckMesh(*mesh);
   engine::Assets::UnloadAll();
-  (void)engine::Assets::Load<engine::RenderTexture>(kPath);
+  if (const std::shared_ptr<engine::RenderTexture> target = engine::Assets::Load<engine::RenderTexture>(kPath)) {
+    FUZZ_CHECK(target->width() > 0 && target->width() <= engine::Texture::kMaxSize && target->height() > 0 &&
+                   target->height() <= engine::Texture::kMaxSize,
+               "a render target of " + std::to_string(target->width()) + " x " + std::to_string(target->height()));
+  }
   engine::Assets::UnloadAll();
   if (engine::GameObject* root = engine::Assets::LoadTemplate(kPath)) {
     engine::GameObject* copy = engine::Object::Instantiate(root);
