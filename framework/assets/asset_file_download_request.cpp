@@ -91,17 +91,27 @@ void AssetFileDownloadRequest::OnSucceeded() {
     downloadedFileLocation_ = relativeSavePath;
     Finalize(false);
     statusCode_ = static_cast<int>(AssetsRequestStatusCode::ResourceSaveFailed);
-    if (failed_) failed_(shared_from_this());
+    Report(false);
     return;
   }
   Finalize(true);
-  if (succeeded_) succeeded_(shared_from_this());
+  Report(true);
 }
 
 void AssetFileDownloadRequest::OnFailed() {
   DeleteWithMetaAndEmptyParents(FileDownloadRequest->destinationPath, Vessen::Application::PersistentDataPath());
   Finalize(false);
-  if (failed_) failed_(shared_from_this());
+  Report(false);
+}
+
+void AssetFileDownloadRequest::Report(bool success) {
+  // The callbacks often hold whoever holds this request: dropping them after the one call
+  // they get leaves no cycle behind.
+  DownloadRequestCallback callback = std::move(success ? succeeded_ : failed_);
+  progressChangedTo_ = nullptr;
+  succeeded_ = nullptr;
+  failed_ = nullptr;
+  if (callback) callback(shared_from_this());
 }
 
 }  // namespace Pellago::Assets

@@ -53,6 +53,7 @@ class AssetFileDownloadRequest : public IAssetFileDownloadRequest,
  private:
   void OnSucceeded();
   void OnFailed();
+  void Report(bool success);
 
   bool isDone_ = false;
   bool isSuccessful_ = false;

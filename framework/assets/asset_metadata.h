@@ -28,7 +28,7 @@ class AssetMetadata {
   static constexpr std::size_t MaxMetaFileBytes = 16 * 1024;
 
   // The extension the cache gives a file of this content type ("image/jpeg" -> ".jpg"), or
-  // empty.
+  // empty for any other type ("application/octet-stream" keeps its name as it is).
   static std::string ExtensionForContentType(std::string_view contentType);
   // Whether `extension` is one ExtensionForContentType gives (or empty).
   static bool IsKnownExtension(std::string_view extension);

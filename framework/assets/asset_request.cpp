@@ -32,15 +32,16 @@ void AssetRequest::CancelDownload() {
     Log::Warning("Cannot cancel request which is currently not downloading file.");
     return;
   }
-  if (fileDownloadRequest_) fileDownloadRequest_->CancelDownload();
   isSuccessful_ = false;
   error_ = std::string(GetMessage(AssetsRequestStatusCode::ClientClosedRequest));
   statusCode_ = static_cast<int>(AssetsRequestStatusCode::ClientClosedRequest);
-  SetProgress(1.0f);
   isDone_ = true;
   state_ = AssetRequestState::Idle;
-  // The caller still hears that its request ended; the download's own report comes later
-  // and finds the request done.
+  // Done before the download hears of it, so that the download's own report of the
+  // cancellation finds the request ended and changes nothing.
+  if (fileDownloadRequest_) fileDownloadRequest_->CancelDownload();
+  SetProgress(1.0f);
+  // The caller still hears that its request ended.
   OnFinished();
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/assets/asset_requests.h"
+#include "framework/assets/i_asset_request.h"
 #include "framework/assets/assets_status_codes.h"
 
 namespace Pellago::Assets {
@@ -58,36 +58,8 @@ class AssetRequest : public virtual IAssetRequest, public std::enable_shared_fro
   float progress_ = 0.0f;
 };
 
-class TextureRequest : public AssetRequest, public ITextureRequest {
- public:
-  static std::shared_ptr<TextureRequest> Create() { return std::shared_ptr<TextureRequest>(new TextureRequest()); }
-
-  std::shared_ptr<engine::Texture2D> LoadedTexture() const override { return loadedTexture_; }
-  void SetLoadedTexture(std::shared_ptr<engine::Texture2D> texture) { loadedTexture_ = std::move(texture); }
-
- protected:
-  void OnProgressUpdated() override { ProgressUpdated.Raise(*this); }
-  void OnFinished() override { Finished.Raise(*this); }
-
- private:
-  TextureRequest() = default;
-  std::shared_ptr<engine::Texture2D> loadedTexture_;
-};
-
-class BundleRequest : public AssetRequest, public IBundleRequest {
- public:
-  static std::shared_ptr<BundleRequest> Create() { return std::shared_ptr<BundleRequest>(new BundleRequest()); }
-
-  std::shared_ptr<engine::AssetBundle> Bundle() const override { return bundle_; }
-  void SetBundle(std::shared_ptr<engine::AssetBundle> bundle) { bundle_ = std::move(bundle); }
-
- protected:
-  void OnProgressUpdated() override { ProgressUpdated.Raise(*this); }
-  void OnFinished() override { Finished.Raise(*this); }
-
- private:
-  BundleRequest() = default;
-  std::shared_ptr<engine::AssetBundle> bundle_;
-};
-
 }  // namespace Pellago::Assets
+
+// The loading requests build on AssetRequest; including this header brings them too.
+#include "framework/assets/bundle_request.h"
+#include "framework/assets/texture_request.h"

@@ -19,9 +19,9 @@ Variant& SelectDefault(Resource& resource, const std::vector<std::string>& defau
       if (variant.identifier == wanted) return variant;
     }
   }
-  throw ArgumentException("Resource with identifier " + Quoted(resource.identifier) +
-                          " contains at least one variant. None from default variants were found. Use GetVariant "
-                          "with variantName instead.");
+  throw ArgumentException(
+      "Resource with identifier " + Quoted(resource.identifier) +
+      " contains at least one variant. None from default variants were found. Use GetVariant with variantName instead.");
 }
 
 template <class Resource, class Variant>

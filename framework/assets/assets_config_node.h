@@ -15,62 +15,16 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "framework/assets/assets_resource.h"
+#include "framework/assets/assets_resource_variant.h"
+#include "framework/assets/assets_server_config.h"
 #include "framework/core/config/config_node.h"
 
 namespace Pellago::Assets {
-
-class AssetRequest;
-
-class AssetsServerConfig {
- public:
-  // The base address of a file server.
-  std::string url;
-};
-
-class AssetsResourceVariant {
- public:
-  // The variant's name; may be empty for the default variant.
-  std::string identifier;
-  // The name of an already loaded engine asset bundle that satisfies this variant.
-  std::string resourceName;
-  // The lowest acceptable version of the file.
-  std::uint32_t requiredVersion = 1;
-  // The file's path on the server; also where older builds cached it.
-  std::string serverRelativePath;
-  // Used instead of the default server when its url is set.
-  AssetsServerConfig customServerConfig;
-  // The packaged copy inside the application package, and its version.
-  std::string streamingAssetsPath;
-  std::uint32_t versionInStreamingAssets = 1;
-
-  // The request downloading this variant now (run time only, never configured).
-  std::shared_ptr<AssetRequest> DownloadRequest;
-};
-
-class AssetsResource {
- public:
-  std::string identifier;
-  // The variant when `variants` is empty.
-  AssetsResourceVariant defaultVariant;
-  std::vector<AssetsResourceVariant> variants;
-
-  // Without variants the default variant; otherwise the first variant (configuration order)
-  // named in `defaultVariants`. ArgumentException when none is.
-  AssetsResourceVariant& GetVariant(const std::vector<std::string>& defaultVariants);
-  const AssetsResourceVariant& GetVariant(const std::vector<std::string>& defaultVariants) const;
-  // The same with the running assets service's default variants.
-  AssetsResourceVariant& GetVariant();
-  // The variant of that identifier; ArgumentException when there is none.
-  AssetsResourceVariant& GetVariant(std::string_view variantIdentifier);
-  const AssetsResourceVariant& GetVariant(std::string_view variantIdentifier) const;
-  // The variants, or the default variant alone.
-  std::vector<AssetsResourceVariant*> GetVariants();
-};
 
 class AssetsConfigNode : public ConfigNode {
  public:

@@ -75,6 +75,26 @@ std::vector<std::string> SidecarsBelow(std::string_view folder) {
   return found;
 }
 
+// A new request that calls `ended` when it finishes and `progressUpdated` when its progress
+// changes (either may be empty).
+template <class Request, class Interface>
+std::shared_ptr<Request> NewRequest(std::function<void(std::shared_ptr<Interface>)> ended,
+                                    std::function<void(std::shared_ptr<Interface>)> progressUpdated) {
+  std::shared_ptr<Request> request = Request::Create();
+  std::weak_ptr<Request> weak = request;
+  if (ended) {
+    request->Finished.Subscribe([weak, ended](Interface&) {
+      if (auto r = weak.lock()) ended(r);
+    });
+  }
+  if (progressUpdated) {
+    request->ProgressUpdated.Subscribe([weak, progressUpdated](Interface&) {
+      if (auto r = weak.lock()) progressUpdated(r);
+    });
+  }
+  return request;
+}
+
 }  // namespace
 
 // [SECTION] Start and stop
@@ -91,6 +111,9 @@ void AssetsService::InitializeService() {
     configNode = std::make_shared<AssetsConfigNode>();
   }
   defaultVariants.clear();
+  // The folders are cached when the engine's first scene loads; a framework started before
+  // that reads them now rather than writing the cache relative to the working directory.
+  if (Vessen::Application::PersistentDataPath().empty()) Vessen::Application::CacheRuntimeValues();
   if (Vessen::Application::PersistentDataPath().empty()) {
     Log::Warning("The assets cache needs a persistent data folder; nothing will be cached.");
     return;
@@ -178,6 +201,28 @@ void AssetsService::CleanCache() {
       Log::InfoFormat("Removed unused assets temporary file from the cache: {0}", path);
     }
   }
+  // Temporary files without a sidecar never count as cached (a download that died after its
+  // file was in place, before its sidecar); nothing else writes there.
+  std::vector<fs::path> orphans;
+  {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(temporary, fs::directory_options::skip_permission_denied, ec), end;
+    for (std::size_t seen = 0; !ec && it != end && seen < kMaxCacheEntries; it.increment(ec), ++seen) {
+      if (!it->is_regular_file(ec) || it->path().extension() == AssetMetadata::MetaFileExtension) continue;
+      fs::path base = it->path();
+      if (AssetMetadata::IsKnownExtension(base.extension().string())) base.replace_extension();
+      const std::optional<AssetMetadata> metadata = AssetMetadata::Read(it->path().string());
+      const std::optional<AssetMetadata> baseMetadata = AssetMetadata::Read(base.string());
+      if (!metadata && !(baseMetadata && base.string() + baseMetadata->fileExtension == it->path().string())) {
+        orphans.push_back(it->path());
+      }
+    }
+  }
+  for (const fs::path& orphan : orphans) {
+    DeleteWithMetaAndEmptyParents(orphan, temporary);
+    Log::InfoFormat("Removed unused assets temporary file from the cache: {0}",
+                    orphan.lexically_relative(root).generic_string());
+  }
   TrimTemporaryResources();
 }
 
@@ -251,8 +296,7 @@ bool AssetsService::IsCachedUpToDate(const std::string& relativePath, std::uint3
     return false;
   }
   if (metadata->fileVersion > requiredVersion) {
-    Log::InfoFormat("Cached resource '{0}' version is higher than required. It can cause unexpected error in future "
-                    "updates.",
+    Log::InfoFormat("Cached resource '{0}' version is higher than required. It can cause unexpected error in future updates.",
                     relativePath);
   }
   return true;
@@ -328,9 +372,9 @@ void AssetsService::LoadResource(const std::shared_ptr<AssetRequest>& request, A
   }
   if (IsPackagedUpToDate(variant)) {
     if (variant.requiredVersion < variant.versionInStreamingAssets) {
-      Log::WarningFormat("Resource \"{0}\"{1} version in streaming assets is higher than required. It can cause "
-                         "unexpected error in future updates.",
-                         resource.identifier, variantText);
+      Log::WarningFormat(
+          "Resource \"{0}\"{1} version in streaming assets is higher than required. It can cause unexpected error in future updates.",
+          resource.identifier, variantText);
     }
     Log::InfoFormat("Loading resource \"{0}\"{1} from streaming assets...", resource.identifier, variantText);
     AssetsResourcesLoader::LoadResourceFromFile(request, variant.streamingAssetsPath, TargetDirectory::StreamingAssets);
@@ -348,8 +392,7 @@ void AssetsService::LoadResource(const std::shared_ptr<AssetRequest>& request, A
   }
   if (variant.DownloadRequest) {
     request->SetError(
-        "Another request is already downloading the resource variant. Check if any request is downloading the variant "
-        "before starting the download. ");
+        "Another request is already downloading the resource variant. Check if any request is downloading the variant before starting the download. ");
     request->SetStatusCode(AssetsRequestStatusCode::AlreadyDownloading);
     request->Finish(false);
     return;
@@ -366,14 +409,7 @@ std::shared_ptr<ITextureRequest> AssetsService::LoadVariantTexture(AssetsResourc
                                                                    TextureRequestCallback ended,
                                                                    TextureRequestCallback progressUpdated) {
   AssetsResourceVariant& variant = Select(resource, name);
-  std::shared_ptr<TextureRequest> request = TextureRequest::Create();
-  std::weak_ptr<TextureRequest> weak = request;
-  if (ended) request->Finished.Subscribe([weak, ended](ITextureRequest&) { if (auto r = weak.lock()) ended(r); });
-  if (progressUpdated) {
-    request->ProgressUpdated.Subscribe([weak, progressUpdated](ITextureRequest&) {
-      if (auto r = weak.lock()) progressUpdated(r);
-    });
-  }
+  auto request = NewRequest<TextureRequest, ITextureRequest>(std::move(ended), std::move(progressUpdated));
   LoadResource(request, resource, variant, false);
   return request;
 }
@@ -382,14 +418,7 @@ std::shared_ptr<IBundleRequest> AssetsService::LoadVariantBundle(AssetsResource&
                                                                  BundleRequestCallback ended,
                                                                  BundleRequestCallback progressUpdated) {
   AssetsResourceVariant& variant = Select(resource, name);
-  std::shared_ptr<BundleRequest> request = BundleRequest::Create();
-  std::weak_ptr<BundleRequest> weak = request;
-  if (ended) request->Finished.Subscribe([weak, ended](IBundleRequest&) { if (auto r = weak.lock()) ended(r); });
-  if (progressUpdated) {
-    request->ProgressUpdated.Subscribe([weak, progressUpdated](IBundleRequest&) {
-      if (auto r = weak.lock()) progressUpdated(r);
-    });
-  }
+  auto request = NewRequest<BundleRequest, IBundleRequest>(std::move(ended), std::move(progressUpdated));
   LoadResource(request, resource, variant, true);
   return request;
 }
@@ -543,20 +572,14 @@ template <class Request, class Interface>
 std::shared_ptr<Request> AssetsService::LoadTemporary(const std::string& url, std::uint32_t resourceVersion,
                                                       std::function<void(std::shared_ptr<Interface>)> ended,
                                                       std::function<void(std::shared_ptr<Interface>)> progressUpdated) {
-  std::shared_ptr<Request> request = Request::Create();
-  std::weak_ptr<Request> weak = request;
+  auto request = NewRequest<Request, Interface>(std::move(ended), std::move(progressUpdated));
   std::weak_ptr<int> alive = alive_;
   const std::string path = TemporaryCachePath(url);
   const std::string absolute = Absolute(path);
-  request->Finished.Subscribe([this, alive, weak, ended, absolute](Interface&) {
+  // Subscribed after the caller's callback, so the caller sees the request first.
+  request->Finished.Subscribe([this, alive, absolute](Interface&) {
     if (!alive.expired() && downloading_.erase(absolute) > 0) TrimTemporaryResources();
-    if (auto r = weak.lock(); r && ended) ended(r);
   });
-  if (progressUpdated) {
-    request->ProgressUpdated.Subscribe([weak, progressUpdated](Interface&) {
-      if (auto r = weak.lock()) progressUpdated(r);
-    });
-  }
   if (IsCachedUpToDate(path, resourceVersion)) {
     const std::string data = DataFile(path);
     Log::InfoFormat("Will load resource '{0}' from local cache under path '{1}'.", url, Absolute(data));

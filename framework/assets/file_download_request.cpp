@@ -52,7 +52,26 @@ void FileDownloadRequest::StartDownload() {
   if (started_) return;
   started_ = true;
   keepAlive_ = shared_from_this();
+  try {
+    BeginTransfer();
+  } catch (const std::filesystem::filesystem_error& error) {
+    Fail(base::Format("Unhandled IO exception during file download.\n{0} ", error.what()),
+         static_cast<int>(FileDownloaderStatusCode::FileSaveFailed));
+  } catch (const std::exception& error) {
+    Fail(base::Format("Unhandled exception during file download.\n{0} ", error.what()),
+         static_cast<int>(FileDownloaderStatusCode::FileSaveFailed));
+  }
+}
+
+void FileDownloadRequest::BeginTransfer() {
   std::error_code ec;
+  if (!fs::path(destinationPath).is_absolute()) {
+    // Without its folder a relative path would land wherever the process happens to run.
+    Fail(base::Format("Unhandled IO exception during file download.\n{0} ",
+                      "The destination " + destinationPath + " is not inside a folder of the application."),
+         static_cast<int>(FileDownloaderStatusCode::FileSaveFailed));
+    return;
+  }
   if (!OverwriteIfExists && fs::exists(destinationPath, ec)) {
     Fail(DestinationMessage(destinationPath), static_cast<int>(FileDownloaderStatusCode::FileAlreadyExist));
     return;
@@ -78,11 +97,14 @@ void FileDownloadRequest::StartDownload() {
            [weak](const http::Progress& progress) {
              std::shared_ptr<FileDownloadRequest> self = weak.lock();
              if (!self || progress.total == 0) return;
-             const float fraction = std::min(progress.Fraction(), 1.0f);
-             const int permille = static_cast<int>(fraction * 1000.0f);
-             // One report per tenth of a percent is plenty for a progress bar.
-             if (self->lastReportedPermille_.exchange(permille) == permille) return;
-             self->Dispatch([self, fraction] {
+             self->latestProgress_.store(std::min(progress.Fraction(), 1.0f));
+             // At most one report waits for the main thread at a time, and it carries the latest
+             // value: a frame-rate pump then sees one report a frame, not one per piece received.
+             if (self->progressQueued_.exchange(true)) return;
+             self->Dispatch([self] {
+               self->progressQueued_ = false;
+               const float fraction = self->latestProgress_.load();
+               if (fraction == self->downloadProgress_) return;
                self->downloadProgress_ = fraction;
                self->DownloadProgressChangedTo.Raise(fraction);
                self->DownloadProgressChanged.Raise();
@@ -97,11 +119,16 @@ void FileDownloadRequest::StartDownload() {
 }
 
 void FileDownloadRequest::CancelDownload() {
+  if (!started_ || reported_) return;
   cancelled_ = true;
   transfer_.Cancel();
+  // Reported now rather than when the worker gets to it: the caller is done with the
+  // download, and a framework that is stopping may never pump the worker's report.
+  Fail("Request has been cancelled.", static_cast<int>(FileDownloaderStatusCode::WebRequestCanceled));
 }
 
 void FileDownloadRequest::OnTransferEnded(const http::Response& response) {
+  if (reported_) return;  // cancelled meanwhile
   response_ = response;
   if (cancelled_ || response.error == http::TransportError::Cancelled) {
     Fail("Request has been cancelled.", static_cast<int>(FileDownloaderStatusCode::WebRequestCanceled));
@@ -138,6 +165,7 @@ void FileDownloadRequest::OnTransferEnded(const http::Response& response) {
 }
 
 void FileDownloadRequest::Succeed() {
+  reported_ = true;
   completed_ = true;
   statusCode_ = static_cast<int>(FileDownloaderStatusCode::Success);
   std::shared_ptr<FileDownloadRequest> self = std::move(keepAlive_);
@@ -146,6 +174,7 @@ void FileDownloadRequest::Succeed() {
 }
 
 void FileDownloadRequest::Fail(const std::string& error, int statusCode) {
+  reported_ = true;
   error_ = error;
   statusCode_ = statusCode;
   std::shared_ptr<FileDownloadRequest> self = std::move(keepAlive_);

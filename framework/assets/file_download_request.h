@@ -61,10 +61,12 @@ class FileDownloadRequest : public std::enable_shared_from_this<FileDownloadRequ
   const http::Response& Response() const { return response_; }
 
   void StartDownload();
-  // Cancels a running transfer; its outcome is then code 401.
+  // Cancels a running transfer and reports it at once: Failed with code 401, then Executed
+  // (what the transfer reports afterwards is ignored).
   void CancelDownload();
 
  private:
+  void BeginTransfer();
   void OnTransferEnded(const http::Response& response);
   void Fail(const std::string& error, int statusCode);
   void Succeed();
@@ -73,8 +75,11 @@ class FileDownloadRequest : public std::enable_shared_from_this<FileDownloadRequ
   http::HttpClient client_;
   http::Download transfer_;
   std::shared_ptr<FileDownloadRequest> keepAlive_;
-  std::atomic<int> lastReportedPermille_{-1};
+  std::atomic<float> latestProgress_{0.0f};
+  std::atomic<bool> progressQueued_{false};
   bool started_ = false;
+  // The outcome has been decided (raised, or queued for the main thread).
+  bool reported_ = false;
   std::atomic<bool> cancelled_{false};
   float downloadProgress_ = 0.0f;
   bool completed_ = false;

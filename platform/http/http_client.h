@@ -13,13 +13,13 @@
 // Every client shares one transfer engine: one curl multi handle driven by one worker
 // thread for the whole process, so connections to a host are reused between requests of
 // any client (HTTP/1.1 keep-alive) and the number of threads does not grow with traffic. A
-// client only carries its settings (redirects, time-outs, size limit, extra trust roots)
+// client only carries its settings (redirects, time-outs, size limit, trust roots)
 // and the transfers it started.
 //
 // Addresses are parsed with curl's URL parser (http/https only, see url.h). TLS certificates
-// and host names are always verified; no setting turns that off (a client may add trust
-// roots, for a test server with its own certificate). Redirects, when followed, stay on
-// http and https.
+// and host names are always verified; no setting turns that off (a client may name its own
+// trust roots, for a test server with its own certificate). Redirects, when followed, stay
+// on http and https.
 //
 // Downloads go straight to disk, into a hidden sibling of the destination
 // ("<name>.<random>.part" in the same folder), renamed onto the destination only once the
@@ -128,7 +128,7 @@ struct ClientOptions {
   // Bodies kept in memory are refused beyond this size.
   std::uint64_t maxResponseBytes = 64ull << 20;
   std::string userAgent = "Arena/1";
-  // Extra trust roots (a PEM file) on top of the system's; verification stays on.
+  // Trust roots to use (a PEM file) in place of the default bundle; verification stays on.
   std::string caFile;
 };
 

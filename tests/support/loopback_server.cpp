@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
@@ -18,6 +19,10 @@
 #include <thread>
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace test_support {
 
@@ -62,6 +67,43 @@ void ForEachConnection(int serverPort, F&& action) {
   ::closedir(dir);
 }
 
+// A fresh key and a self-signed certificate naming only `host`, written as PEM files into
+// `folder`.
+void MakeCertificate(const std::string& host, const std::filesystem::path& folder, std::string* certificatePath,
+                     std::string* keyPath) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* certificate = X509_new();
+  X509_set_version(certificate, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+  X509_gmtime_adj(X509_getm_notBefore(certificate), -60);
+  X509_gmtime_adj(X509_getm_notAfter(certificate), 24 * 3600);
+  X509_set_pubkey(certificate, key);
+  X509_NAME* name = X509_get_subject_name(certificate);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(host.c_str()), -1, -1, 0);
+  X509_set_issuer_name(certificate, name);
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+  const std::string altName = "DNS:" + host;
+  for (auto [nid, value] : {std::pair<int, const char*>{NID_subject_alt_name, altName.c_str()},
+                            std::pair<int, const char*>{NID_basic_constraints, "critical,CA:TRUE"}}) {
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    X509_add_ext(certificate, extension, -1);
+    X509_EXTENSION_free(extension);
+  }
+  X509_sign(certificate, key, EVP_sha256());
+  *certificatePath = (folder / "certificate.pem").string();
+  *keyPath = (folder / "key.pem").string();
+  std::FILE* out = std::fopen(certificatePath->c_str(), "w");
+  PEM_write_X509(out, certificate);
+  std::fclose(out);
+  out = std::fopen(keyPath->c_str(), "w");
+  PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(out);
+  X509_free(certificate);
+  EVP_PKEY_free(key);
+}
+
 }  // namespace
 
 std::string ReceivedRequest::Header(std::string_view name) const {
@@ -72,9 +114,29 @@ std::string ReceivedRequest::Header(std::string_view name) const {
 }
 
 struct LoopbackServer::Impl {
-  httplib::Server server;
+  // Declared before the server, which the TLS constructor makes from them.
+  std::string host = "127.0.0.1";
+  std::string scheme = "http";
+  std::filesystem::path certificateFolder;
+  std::string certificateFile;
+  std::unique_ptr<httplib::Server> owned = std::make_unique<httplib::Server>();
+  httplib::Server& server = *owned;
   std::thread thread;
   int port = 0;
+
+  Impl() = default;
+  explicit Impl(const Tls& tls) : owned(MakeTlsServer(tls)), server(*owned) {}
+
+  std::unique_ptr<httplib::Server> MakeTlsServer(const Tls& tls) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "arena-tls-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("LoopbackServer: mkdtemp failed");
+    certificateFolder = pattern;
+    std::string key;
+    MakeCertificate(tls.certificateHost, certificateFolder, &certificateFile, &key);
+    host = tls.certificateHost;
+    scheme = "https";
+    return std::make_unique<httplib::SSLServer>(certificateFile.c_str(), key.c_str());
+  }
 
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
@@ -117,6 +179,7 @@ struct LoopbackServer::Impl {
       std::lock_guard lock(mutex);
       received.push_back(record);
       auto found = routes.find(record.path);
+      if (found == routes.end()) found = routes.find("*");
       if (found != routes.end()) route = found->second;
     }
     changed.notify_all();
@@ -164,7 +227,11 @@ struct LoopbackServer::Impl {
   }
 };
 
-LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
+LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) { Start(); }
+
+LoopbackServer::LoopbackServer(Tls tls) : impl_(std::make_unique<Impl>(tls)) { Start(); }
+
+void LoopbackServer::Start() {
   Impl& impl = *impl_;
   // Enough threads for every connection a test keeps alive, stalled or dripping at once.
   impl.server.new_task_queue = [] { return new httplib::ThreadPool(32); };
@@ -196,13 +263,19 @@ LoopbackServer::~LoopbackServer() {
   // runs out; shutting them down ends those threads at once.
   ForEachConnection(impl.port, [](int fd, int) { ::syscall(SYS_shutdown, fd, SHUT_RDWR); });
   if (impl.thread.joinable()) impl.thread.join();
+  if (!impl.certificateFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(impl.certificateFolder, ec);
+  }
 }
 
 int LoopbackServer::Port() const { return impl_->port; }
 
 std::string LoopbackServer::Url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(path);
+  return impl_->scheme + "://" + impl_->host + ":" + std::to_string(impl_->port) + std::string(path);
 }
+
+std::string LoopbackServer::CertificateFile() const { return impl_->certificateFile; }
 
 void LoopbackServer::Serve(const std::string& path, Reply reply) {
   Handle(path, [reply = std::move(reply)](const ReceivedRequest&) { return reply; });

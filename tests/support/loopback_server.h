@@ -68,15 +68,25 @@ struct ReceivedRequest {
 class LoopbackServer {
  public:
   LoopbackServer();
+  // An HTTPS server whose certificate (self-signed, made for this server) names only
+  // `certificateHost`, e.g. "localhost"; Url() then names that host. CertificateFile() is
+  // the certificate as PEM, for a client that should trust it.
+  struct Tls {
+    std::string certificateHost = "localhost";
+  };
+  explicit LoopbackServer(Tls tls);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int Port() const;
-  // "http://127.0.0.1:<port>" + path.
+  // "http://127.0.0.1:<port>" + path ("https://<certificate host>:<port>" with TLS).
   std::string Url(std::string_view path = "/") const;
+  // With TLS: the certificate's PEM file (deleted with the server); else empty.
+  std::string CertificateFile() const;
 
-  // The reply to GET, HEAD and POST requests for `path` (replaces an earlier one).
+  // The reply to GET, HEAD and POST requests for `path` (replaces an earlier one); the path
+  // "*" answers every path that has no reply of its own.
   void Serve(const std::string& path, Reply reply);
   // A reply computed per request (also for counting attempts or answering differently).
   void Handle(const std::string& path, std::function<Reply(const ReceivedRequest&)> handler);
@@ -95,6 +105,7 @@ class LoopbackServer {
   void ReleaseStalls();
 
  private:
+  void Start();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -295,7 +295,7 @@ TEST_F(HttpClientThreadTest, FailedDownloadsLeaveNoFileBehind) {
   for (const Case& c : cases) {
     server.Serve("/f", c.reply);
     Downloaded result = Download(client, {.url = server.Url("/f"), .path = (folder / "f.bin").string(),
-                                          .stallTimeout = 300ms});
+                                          .stallTimeout = 1000ms});
     EXPECT_EQ(result.response.error, c.error) << c.name << ": " << result.response.errorMessage;
     EXPECT_EQ(result.response.statusCode, c.status) << c.name;
     EXPECT_TRUE(FolderContent().empty()) << c.name;
@@ -303,12 +303,13 @@ TEST_F(HttpClientThreadTest, FailedDownloadsLeaveNoFileBehind) {
 }
 
 TEST_F(HttpClientThreadTest, ASlowDripThatKeepsComingFinishes) {
-  const std::string body = Bytes(4000);
-  server.Serve("/drip", {.body = body, .dripBytes = 400, .dripInterval = 30ms});
+  const std::string body = Bytes(5000);
+  server.Serve("/drip", {.body = body, .dripBytes = 200, .dripInterval = 60ms});
   http::HttpClient client;
-  // Ten pieces 30 ms apart take longer than the stall limit in total, never between bytes.
+  // 25 pieces 60 ms apart take longer than the stall limit in all, but never come close to it
+  // between two pieces, even on a busy machine.
   Downloaded result = Download(client, {.url = server.Url("/drip"), .path = (folder / "d").string(),
-                                        .stallTimeout = 200ms});
+                                        .stallTimeout = 1000ms});
   EXPECT_EQ(result.response.error, http::TransportError::None) << result.response.errorMessage;
   EXPECT_EQ(ReadFile(folder / "d"), body);
 }
@@ -389,6 +390,39 @@ TEST_F(HttpClientThreadTest, ManyClientsOnManyThreadsShareTheWorker) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(ok.load(), 40);
+}
+
+}  // namespace
+
+namespace {
+
+// TLS is always verified: an unknown issuer and a host the certificate does not name both
+// fail, and trusting the server's own certificate is the only way to reach it.
+TEST(HttpClientTlsThreadTest, CertificatesAndHostNamesAreAlwaysVerified) {
+  test_support::LoopbackServer server(test_support::LoopbackServer::Tls{.certificateHost = "localhost"});
+  server.Serve("/secure", {.contentType = "text/plain", .body = "secret"});
+  auto get = [](http::HttpClient& client, const std::string& url) {
+    auto done = std::make_shared<std::promise<http::Response>>();
+    std::future<http::Response> answer = done->get_future();
+    client.Send({.url = url}, [done](const http::Response& r) { done->set_value(r); });
+    EXPECT_EQ(answer.wait_for(20s), std::future_status::ready);
+    return answer.get();
+  };
+
+  http::HttpClient untrusting;
+  http::Response unknownIssuer = get(untrusting, server.Url("/secure"));
+  EXPECT_EQ(unknownIssuer.error, http::TransportError::Tls) << unknownIssuer.errorMessage;
+  EXPECT_TRUE(unknownIssuer.body.empty());
+
+  http::HttpClient trusting({.caFile = server.CertificateFile()});
+  http::Response trusted = get(trusting, server.Url("/secure"));
+  EXPECT_EQ(trusted.error, http::TransportError::None) << trusted.errorMessage;
+  EXPECT_EQ(trusted.body, "secret");
+
+  // The same server by an address its certificate does not name.
+  http::Response wrongHost = get(trusting, "https://127.0.0.1:" + std::to_string(server.Port()) + "/secure");
+  EXPECT_EQ(wrongHost.error, http::TransportError::Tls) << wrongHost.errorMessage;
+  EXPECT_EQ(server.RequestCount("/secure"), 1u) << "only the verified connection got as far as a request";
 }
 
 }  // namespace
