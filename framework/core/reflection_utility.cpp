@@ -1,6 +1,6 @@
 #include "framework/core/reflection_utility.h"
 
-#include <regex>
+#include <string_view>
 
 #include "base/text.h"
 #include "framework/core/exceptions.h"
@@ -9,13 +9,71 @@ namespace Pellago::Utility {
 
 namespace {
 
-// The qualifiers of an assembly-qualified type name that do not take part in a lookup.
-// ECMAScript matches it as the runtime's own pattern engine would for the ASCII names that
-// type names are made of.
-const std::regex& QualifierPattern() {
-  static const std::regex pattern(R"(, ((Culture|PublicKeyToken)=\w*)|(, Version=\d+.\d+.\d+.\d+))",
-                                  std::regex::ECMAScript | std::regex::optimize);
-  return pattern;
+// The qualifiers of an assembly-qualified type name that do not take part in a lookup, as the
+// runtime's pattern engine removes them:
+//   , ((Culture|PublicKeyToken)=\w*)|(, Version=\d+.\d+.\d+.\d+)
+// where "." is any character but a line break. Type names arrive in outside text (encoded
+// types in JSON), so the pattern is matched by hand: a backtracking pattern engine recurses
+// once per character and overflows the stack on a long name.
+bool IsWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAnyChar(char c) { return c != '\n' && c != '\r'; }
+
+// The end of "\d+.\d+.\d+.\d+" matched at `at` with the pattern engine's choices (each
+// "\d+" as long as still lets the rest match), or npos.
+std::size_t MatchVersionNumbers(std::string_view text, std::size_t at) {
+  // The digit run from each position, so that each "\d+" knows how far it may reach.
+  auto runEnd = [&](std::size_t from) {
+    std::size_t end = from;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    return end;
+  };
+  // Matches the `remaining` groups from `from`; a group is its digits and, but for the last,
+  // the one character after them. The groups' digits are taken greedily and given back one by
+  // one, as the pattern engine does; the search is iterative, and a failure of the later
+  // groups happens within the short tail, so it stays short.
+  struct Frame {
+    std::size_t from;
+    std::size_t take;  // digits this group takes now
+  };
+  Frame frames[4];
+  int group = 0;
+  frames[0] = {at, runEnd(at) - at};
+  while (true) {
+    Frame& f = frames[group];
+    if (f.take == 0) {  // this group cannot match any more: back to the one before
+      if (group == 0) return std::string_view::npos;
+      --group;
+      --frames[group].take;
+      continue;
+    }
+    const std::size_t after = f.from + f.take;
+    if (group == 3) return after;
+    if (after < text.size() && IsAnyChar(text[after])) {
+      const std::size_t next = after + 1;
+      frames[group + 1] = {next, runEnd(next) - next};
+      ++group;
+    } else {
+      --f.take;
+    }
+  }
+}
+
+// The end of a qualifier starting at `at`, or npos.
+std::size_t MatchQualifier(std::string_view text, std::size_t at) {
+  std::string_view rest = text.substr(at);
+  for (std::string_view word : {std::string_view(", Culture="), std::string_view(", PublicKeyToken=")}) {
+    if (rest.starts_with(word)) {
+      std::size_t end = at + word.size();
+      while (end < text.size() && IsWordChar(text[end])) ++end;
+      return end;
+    }
+  }
+  constexpr std::string_view kVersion = ", Version=";
+  if (rest.starts_with(kVersion)) return MatchVersionNumbers(text, at + kVersion.size());
+  return std::string_view::npos;
 }
 
 const base::ClassInfo* FindByDeclaredFormerName(const base::TypeRegistry& registry, std::string_view name) {
@@ -29,9 +87,23 @@ const base::ClassInfo* FindByDeclaredFormerName(const base::TypeRegistry& regist
 }  // namespace
 
 std::string ReflectionUtility::StripAssemblyFullyQualifiedTypeName(std::string_view typeName) {
-  std::string text(typeName);
-  if (text.find(", ") == std::string::npos) return text;  // nothing the pattern could match
-  return std::regex_replace(text, QualifierPattern(), "");
+  std::string out;
+  out.reserve(typeName.size());
+  std::size_t at = 0;
+  while (at < typeName.size()) {
+    const std::size_t next = typeName.find(", ", at);
+    if (next == std::string_view::npos) break;
+    out.append(typeName.substr(at, next - at));
+    const std::size_t end = MatchQualifier(typeName, next);
+    if (end == std::string_view::npos) {
+      out.push_back(',');
+      at = next + 1;
+    } else {
+      at = end;
+    }
+  }
+  if (at < typeName.size()) out.append(typeName.substr(at));
+  return out;
 }
 
 bool ReflectionUtility::IsGenericNameWithoutModules(std::string_view name) {

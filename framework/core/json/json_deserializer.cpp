@@ -67,16 +67,22 @@ void SetEmpty(void* value, const base::TypeDesc& type) {
 
 // The class an encoded type names. The writer writes "Full.Name, Module"; the registry knows
 // classes by full name, so the module part (the first ", " outside generic brackets) is
-// dropped when the whole name is not found.
+// dropped when the whole name is not found. The name is outside text: one that could name no
+// class (a generic name whose arguments lack their modules, which the lookup reports as a
+// programming error) names nothing here.
 const base::ClassInfo* FindEncodedType(std::string_view encoded) {
+  auto lookUp = [](std::string_view name) -> const base::ClassInfo* {
+    if (Utility::ReflectionUtility::IsGenericNameWithoutModules(name)) return nullptr;
+    return Utility::ReflectionUtility::GetTypeIncludingFormerNames(name);
+  };
   const std::string name = Utility::ReflectionUtility::StripAssemblyFullyQualifiedTypeName(encoded);
-  if (const base::ClassInfo* found = Utility::ReflectionUtility::GetTypeIncludingFormerNames(name)) return found;
+  if (const base::ClassInfo* found = lookUp(name)) return found;
   int depth = 0;
   for (std::size_t i = 0; i + 1 < name.size(); ++i) {
     if (name[i] == '[') ++depth;
     if (name[i] == ']') --depth;
     if (depth == 0 && name[i] == ',' && name[i + 1] == ' ') {
-      return Utility::ReflectionUtility::GetTypeIncludingFormerNames(std::string_view(name).substr(0, i));
+      return lookUp(std::string_view(name).substr(0, i));
     }
   }
   return nullptr;

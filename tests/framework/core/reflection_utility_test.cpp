@@ -4,6 +4,9 @@
 
 #include <any>
 #include <map>
+#include <random>
+#include <utility>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,31 @@ TEST(ReflectionStripTest, RemovesVersionCultureAndKeyParts) {
       {"A.B, Version=1x2x3x4", "A.B"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReflectionUtility::StripAssemblyFullyQualifiedTypeName(c.in), c.out) << c.in;
+}
+
+// The names come from outside text, so the qualifiers are matched by hand; on any text the
+// result is the pattern's, and a long name is no harder than a short one.
+TEST(ReflectionStripTest, MatchesThePatternOnAnyTextAndTakesLongNames) {
+  const std::regex pattern(R"(, ((Culture|PublicKeyToken)=\w*)|(, Version=\d+.\d+.\d+.\d+))", std::regex::ECMAScript);
+  const std::vector<std::string> pieces = {", ", ",", " ", "Culture=", "PublicKeyToken=", "Version=", "1", "42",
+                                           ".", "x", "_", "-", "\n", "\r", "A.B", "[[", "]]"};
+  std::mt19937 random(20261224u);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) text += pieces[random() % pieces.size()];
+    ASSERT_EQ(ReflectionUtility::StripAssemblyFullyQualifiedTypeName(text), std::regex_replace(text, pattern, ""))
+        << text;
+  }
+  // Long runs that a pattern engine would recurse through, one frame per character.
+  const std::pair<std::string, std::string> longCases[] = {
+      {", Culture=" + std::string(200000, 'a'), ""},
+      {", Version=" + std::string(200000, '7'), ""},
+      {", Version=" + std::string(200000, '1') + "\n-", "\n-"},
+      {", Version=1" + std::string(200000, '\n'), ", Version=1" + std::string(200000, '\n')}};
+  for (const auto& [tail, rest] : longCases) {
+    EXPECT_EQ(ReflectionUtility::StripAssemblyFullyQualifiedTypeName("A.B, Asm" + tail), "A.B, Asm" + rest)
+        << tail.substr(0, 12);
+  }
 }
 
 TEST_F(ReflectionUtilityTest, FindsClassesByFullQualifiedAndFormerNames) {

@@ -522,6 +522,12 @@ TEST_F(JsonObjectTest, AnEncodedTypeThatDoesNotFitIsNeverMade) {
   EXPECT_FALSE(Json::DeserializeFromString<Item>(R"({"core_InstanceType":"Tests.Tripwire"})"));
   EXPECT_EQ(Tripwire::made, 0);
 
+  // A name that could name no class (generic arguments without their modules, which a lookup
+  // from code reports as a programming error) names nothing, and nothing is thrown.
+  auto generic = Json::DeserializeFromString<Drawing>(R"({"main":{"core_InstanceType":"Tests.Box`1[Tests.Circle]"}})");
+  ASSERT_TRUE(generic);
+  EXPECT_FALSE(generic->main);
+
   // A class that fits is still made, as the encoded type says.
   auto derived = Json::DeserializeFromString<Base>(R"({"core_InstanceType":"Tests.Item, Tests","count":2})");
   ASSERT_TRUE(derived);
