@@ -17,6 +17,7 @@ DevicePlugins::DevicePlugins() {
   plugins_.privacyPopup->SetAutoClose(1.0);
   attribution_ = vendor::AttributionSdk::Install();
   social_ = vendor::SocialSdk::Install();
+  mediation_ = vendor::MediationSdk::Install();
   try {
     Pellago::Privacy::SystemLocaleProvider::Initialize();
   } catch (const std::exception& error) {
@@ -30,6 +31,9 @@ DevicePlugins::~DevicePlugins() {
   social_->WaitForAnswers();
   vendor::AttributionSdk::Reset();
   vendor::SocialSdk::Reset();
+  mediation_->WaitForCallbacks();
+  mediation_.reset();
+  vendor::MediationSdk::Reset();
   plugins_.WaitForAnswers();
   plugins_ = {};
   android::JavaRuntime::Instance().Reset();
@@ -49,6 +53,20 @@ bool DevicePlugins::SetConversion(const std::string& kind, std::string& error) {
     }
   error = "'" + kind + "' is not organic, non-organic, failure or never";
   return false;
+}
+
+void DevicePlugins::SetMediation(const Mediation& settings) {
+  mediation_->SetSeed(static_cast<std::uint64_t>(settings.seed));
+  mediation_->SetFillRate(static_cast<double>(settings.fillPercent) / 100.0);
+  const double latency = static_cast<double>(settings.latencyMs) / 1000.0;
+  mediation_->SetLoadLatency(latency / 2, latency);
+  for (vendor::MediationAdFormat format : {vendor::MediationAdFormat::Interstitial, vendor::MediationAdFormat::Rewarded}) {
+    vendor::ShowBehaviour behaviour;
+    behaviour.watchSeconds = 5.0;
+    behaviour.rewardRate = static_cast<double>(settings.rewardPercent) / 100.0;
+    behaviour.rewardAfterHidden = settings.rewardAfterHidden;
+    mediation_->SetShowBehaviour(format, behaviour);
+  }
 }
 
 bool DevicePlugins::LoadRemoteConfig(const std::string& file, std::string& error) {

@@ -8,7 +8,8 @@
 // "acknowledged" after a second of engine time, since nobody taps it in a headless run. With
 // a remote-configuration file (a JSON object of key/value pairs) the wrapper serves those
 // values on every successful fetch. The attribution SDK answers the install's conversion data
-// as chosen (organic by default).
+// as chosen (organic by default). The mediation SDK answers from its own thread, seeded, with
+// the fill, latency and reward chosen by SetMediation.
 //
 // Destroy it before the engine: it waits for the plugins' threads and clears the runtime.
 // Main thread only.
@@ -18,6 +19,7 @@
 
 #include "platform/android/plugins/native_plugins.h"
 #include "platform/vendor/attribution_sdk.h"
+#include "platform/vendor/mediation_sdk.h"
 #include "platform/vendor/social_sdk.h"
 
 namespace app {
@@ -36,6 +38,18 @@ class DevicePlugins {
   // with `error` set for anything else.
   bool SetConversion(const std::string& kind, std::string& error);
 
+  // How the mediation SDK answers: its random seed, the chance in percent that a load fills,
+  // the load latency in milliseconds, the chance in percent that a rewarded video rewards,
+  // and whether the reward comes after the close.
+  struct Mediation {
+    long long seed = 1;
+    long long fillPercent = 100;
+    long long latencyMs = 500;
+    long long rewardPercent = 100;
+    bool rewardAfterHidden = false;
+  };
+  void SetMediation(const Mediation& settings);
+
   android::plugins::NativePlugins& plugins() { return plugins_; }
   vendor::AttributionSdk& attribution() { return *attribution_; }
   vendor::SocialSdk& social() { return *social_; }
@@ -44,6 +58,7 @@ class DevicePlugins {
   android::plugins::NativePlugins plugins_;
   std::shared_ptr<vendor::AttributionSdk> attribution_;
   std::shared_ptr<vendor::SocialSdk> social_;
+  std::shared_ptr<vendor::MediationSdk> mediation_;
 };
 
 }  // namespace app

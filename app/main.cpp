@@ -3,6 +3,8 @@
 //
 // Frames run as fast as the machine allows: game time advances by exactly 1/60 s a frame,
 // so two runs with the same options do the same thing.
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "ad_driver.h"
 #include "device_plugins.h"
 #include "fighter_textures.h"
 #include "frame_shots.h"
@@ -44,8 +47,11 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
+#include "platform/http/url.h"
+#include "sdk/analytics_tracker.h"
 #include "sdk/apps_flyer_provider.h"
 #include "sdk/velkor.h"
+#include "sdk/tester_gui.h"
 #include "sdk/velkor_core_modules.h"
 
 namespace {
@@ -67,7 +73,17 @@ struct HostOptions {
   std::string shots;      // where named shots and every N-th frame go; empty: DATA/shots
   long long every = 0;    // with shots: every N-th frame; 0: none
   std::string conversion = "organic";  // what the attribution SDK answers
+  std::string ads;                     // ad requests to make after the frames
+  app::DevicePlugins::Mediation mediation;  // how the mediation SDK answers
+  std::string probe;    // the connectivity probe's address; empty: the tracker's default
+  std::string country;  // the device's country as three letters; empty: it knows none
 };
+
+// A country the device utility can report: three letters.
+bool IsCountryCode(const std::string& text) {
+  return text.size() == 3 &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+}
 
 // The largest screen side the host draws: a frame of 8192 x 8192 is already 256 MiB.
 constexpr int kMaxScreenSide = 8192;
@@ -195,6 +211,15 @@ void PrintSdk() {
     }
     std::printf("sdk attribution: conversion data %s\n", outcome.c_str());
   }
+  std::string region;
+  try {
+    region = Velkor::GetDeviceRegion();
+  } catch (const std::exception& error) {
+    region = std::string("unknown (") + error.what() + ")";
+  }
+  const TesterGUI* overlay = TesterGUI::Instance.Get();
+  std::printf("sdk device: region %s, tester overlay %s\n", region.c_str(),
+              overlay == nullptr ? "off" : overlay->Hidden ? "hidden" : "shown");
 }
 
 int Run(const HostOptions& options) {
@@ -236,6 +261,16 @@ int Run(const HostOptions& options) {
     std::fprintf(stderr, "arena: cannot write shots to '%s': %s\n", options.shots.c_str(), error.c_str());
     return 2;
   }
+  if (!options.probe.empty() && !http::Url::Parse(options.probe)) {
+    std::fprintf(stderr, "arena: --probe expects an http or https address, not '%s'\n",
+                 TapScript::Printable(options.probe, 200).c_str());
+    return 2;
+  }
+  if (!options.country.empty() && !IsCountryCode(options.country)) {
+    std::fprintf(stderr, "arena: --country expects a three-letter country code (DEU, FRA, ...), not '%s'\n",
+                 TapScript::Printable(options.country, 200).c_str());
+    return 2;
+  }
   app::TapPlan taps;
   const bool tapping = !options.taps.empty() || options.demoTaps;
   if (tapping && !app::LoadTaps(options.taps, taps, std::cerr)) return 2;
@@ -266,6 +301,18 @@ int Run(const HostOptions& options) {
   if (std::string error; !device.SetConversion(options.conversion, error)) {
     std::fprintf(stderr, "arena: --conversion: %s\n", error.c_str());
     return 2;
+  }
+  device.SetMediation(options.mediation);
+  std::vector<app::AdRequest> adRequests;
+  if (std::string error; !app::ParseAdRequests(options.ads, adRequests, error)) {
+    std::fprintf(stderr, "arena: --ads: %s\n", error.c_str());
+    return 2;
+  }
+  if (!options.country.empty()) device.plugins().deviceUtility->SetCountry(options.country);
+  if (!options.probe.empty()) {
+    ConnectivityProbeSettings probe = AnalyticsTracker::ProbeSettings();
+    probe.address = options.probe;
+    AnalyticsTracker::SetProbeSettings(probe);
   }
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
@@ -311,6 +358,12 @@ int Run(const HostOptions& options) {
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
 
   int status = shots.failures() > 0 ? 1 : 0;
+  // Ad requests come after the frames, once the SDK has started its provider.
+  int adStatus = 0;
+  if (!adRequests.empty()) {
+    adStatus = app::RunAdRequests(engine, adRequests, kFrameStep, std::cout);
+    std::cout.flush();
+  }
   // Taps come after the frames, once the scene has started; the textures are written after them.
   std::string textureFolder = options.out;
   if (tapping) {
@@ -361,6 +414,7 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
   Pellago::Core::InitializationSucceeded.Unsubscribe(sdkStartup);
+  if (status == 0) status = adStatus;
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
@@ -393,7 +447,27 @@ int main(int argc, char** argv) {
                &options.every)
       .Text("conversion", "KIND",
             "what the attribution SDK answers for the install: organic (default), non-organic, failure or never",
-            &options.conversion);
+            &options.conversion)
+      .Text("ads", "LIST",
+            "after the frames, ask for adverts as the game would: comma-separated interstitial:PLACEMENT, "
+            "rewarded:PLACEMENT and banner:SECONDS",
+            &options.ads)
+      .Integer("mediation-seed", "N", "the mediation SDK's random seed (default: 1)", 0, 1'000'000'000,
+               &options.mediation.seed)
+      .Integer("mediation-fill", "PERCENT", "the chance that a mediation load fills (default: 100)", 0, 100,
+               &options.mediation.fillPercent)
+      .Integer("mediation-latency", "MS", "the longest mediation load time in milliseconds (default: 500)", 0, 60'000,
+               &options.mediation.latencyMs)
+      .Integer("mediation-reward", "PERCENT", "the chance that a mediation video rewards (default: 100)", 0, 100,
+               &options.mediation.rewardPercent)
+      .Flag("reward-after-hidden", "the mediation SDK reports the reward after the video closes",
+            &options.mediation.rewardAfterHidden)
+      .Text("probe", "URL",
+            "the page the analytics tracker asks before it reports a failed advert (default: https://example.com/); "
+            "a local server works too",
+            &options.probe)
+      .Text("country", "CODE", "the device's country as three letters, as its native utility reports it (default: none)",
+            &options.country);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);

@@ -4,6 +4,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/time.h"
+#include "platform/vendor/mediation_sdk.h"
 #include "tap_file.h"
 
 namespace app {
@@ -40,7 +41,14 @@ int RunTaps(engine::Engine& engine, const TapPlan& plan, double frameSeconds, Ta
             std::ostream& out) {
   if (engine::Time::frameCount() == 0) engine.Tick(frameSeconds);
   out << "taps: " << TapScript::Printable(plan.source, 200) << " (" << plan.steps.size() << " commands)\n";
-  TapScript driver([&engine](double seconds) { engine.Tick(seconds); }, out, frameSeconds);
+  // The mediation SDK sends from a thread of its own: what is due goes out before each frame,
+  // so a run hears its callbacks in the same frames every time.
+  TapScript driver(
+      [&engine](double seconds) {
+        vendor::MediationSdk::Current()->WaitForCallbacks();
+        engine.Tick(seconds);
+      },
+      out, frameSeconds);
   if (shot) driver.SetShotHandler(std::move(shot));
   const int failed = driver.Run(plan.steps);
   out << "taps done: " << plan.steps.size() - static_cast<std::size_t>(failed) << " of " << plan.steps.size()

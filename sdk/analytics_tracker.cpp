@@ -11,6 +11,7 @@
 #include "platform/android/android_java.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/time.h"
+#include "sdk/http_connectivity_probe.h"
 
 namespace {
 
@@ -18,12 +19,16 @@ using Pellago::Firebase::IFirebaseService;
 
 struct ProbeState {
   std::mutex mutex;
+  // The default probe is made on first use; once a caller chose a probe (or none), that one.
+  bool useDefault = true;
   std::shared_ptr<IConnectivityProbe> probe;
   ConnectivityProbeSettings settings;
 };
 
 ProbeState& Probes() {
-  static ProbeState state;
+  // Never destroyed: the default probe's HTTP client must not go down among the process's
+  // static destructors, after the transfer engine it runs on.
+  static ProbeState& state = *new ProbeState;
   return state;
 }
 
@@ -65,6 +70,7 @@ engine::Routine AnalyticsTracker::ReportFailureWhenOnline(AdType adType, std::st
   {
     ProbeState& state = Probes();
     std::lock_guard lock(state.mutex);
+    if (state.useDefault && !state.probe) state.probe = std::make_shared<HttpConnectivityProbe>();
     probe = state.probe;
     settings = state.settings;
   }
@@ -114,7 +120,15 @@ bool AnalyticsTracker::_IsTablet() {
 void AnalyticsTracker::SetConnectivityProbe(std::shared_ptr<IConnectivityProbe> probe) {
   ProbeState& state = Probes();
   std::lock_guard lock(state.mutex);
+  state.useDefault = false;
   state.probe = std::move(probe);
+}
+
+void AnalyticsTracker::UseDefaultConnectivityProbe() {
+  ProbeState& state = Probes();
+  std::lock_guard lock(state.mutex);
+  state.useDefault = true;
+  state.probe.reset();
 }
 
 void AnalyticsTracker::SetProbeSettings(ConnectivityProbeSettings settings) {

@@ -9,9 +9,10 @@
 // The facade creates it on its child object "AnalyticsTracker". Banner adverts are never
 // tracked. Without the app-services service nothing is logged. A failure is reported only
 // after the connectivity probe (connectivity_probe.h) succeeded, checked one frame later in a
-// routine of the tracker's; without a probe, or when the probe does not answer within its
-// time-out, the device counts as offline and the failure is dropped with the warning
-// "No internet connection".
+// routine of the tracker's. The probe is one GET over the device's HTTP client
+// (http_connectivity_probe.h) unless a caller sets another; with none, or when the probe does
+// not answer within its time-out, the device counts as offline and the failure is dropped
+// with the warning "No internet connection".
 //
 // Main thread only; the probe may complete elsewhere, the routine resumes on the main thread.
 #pragma once
@@ -45,9 +46,11 @@ class AnalyticsTracker : public engine::Behaviour {
   // Always false on this platform.
   static bool IsLimitedAdTracking() { return false; }
 
-  // The probe and its settings, for every tracker. No probe: every failure counts as
-  // offline.
+  // The probe and its settings, for every tracker. Until a probe is set, an
+  // HttpConnectivityProbe (made on first use); a null probe: every failure counts as offline.
   static void SetConnectivityProbe(std::shared_ptr<IConnectivityProbe> probe);
+  // Back to the HttpConnectivityProbe.
+  static void UseDefaultConnectivityProbe();
   static void SetProbeSettings(ConnectivityProbeSettings settings);
   static ConnectivityProbeSettings ProbeSettings();
 

@@ -32,6 +32,7 @@
 #include "sdk/mediation/app_lovin_provider.h"
 #include "sdk/mediation/banner_mechanism.h"
 #include "sdk/mediation/conversion_value_reporter.h"
+#include "sdk/mediation/i_ads_facade.h"
 #include "sdk/mediation/interstitial_mechanism.h"
 #include "sdk/mediation/rewarded_mechanism.h"
 #include "sdk/tester_gui.h"
@@ -98,6 +99,23 @@ std::string TextForm(const plist::Value& value) {
     default: return {};
   }
 }
+
+// What the mechanisms and the provider below the facade see of it.
+class VelkorAdsFacade final : public IAdsFacade {
+ public:
+  std::string GetParameter(const std::string& key) override { return Velkor::GetParameter(key); }
+  std::string GetLocalParameter(const std::string& key) override { return Velkor::GetLocalParameter(key); }
+  bool InitializationComplete() override { return Velkor::InitializationComplete(); }
+  // The ad API's calls, with its rules (no-ads, the consent warning) in front of the
+  // mechanism's own.
+  void ShowBanner() override { Velkor::ShowBanner(); }
+  void HideBanner() override { Velkor::HideBanner(); }
+  base::Event<>& InterstitialCloseEvent() override { return Velkor::InterstitialCloseEvent; }
+  base::Event<>& InterstitialFailEvent() override { return Velkor::InterstitialFailEvent; }
+  base::Event<>& VideoCancelEvent() override { return Velkor::VideoCancelEvent; }
+  base::Event<>& VideoFailEvent() override { return Velkor::VideoFailEvent; }
+  base::Event<>& VideoSuccessEvent() override { return Velkor::VideoSuccessEvent; }
+};
 
 }  // namespace
 
@@ -191,6 +209,8 @@ void Velkor::StartVelkor() {
   Velkor* facade = object->AddComponent<Velkor>();
   instance = facade;
   engine::Object::DontDestroyOnLoad(object);
+  // Before any mechanism exists: they read the facade through it from their creation on.
+  IAdsFacade::Install(std::make_shared<VelkorAdsFacade>());
 
   facade->LoadConfiguration();
   ConversionValueReporter::Create(Upper(facade->LocalValue("Velkor_MidCore").value_or("")) == "TRUE");
@@ -242,6 +262,9 @@ void Velkor::InitTesterGUI() {
   testerGuiWait_.push_back({[weak, failed] {
     if (auto r = weak.lock()) r->RemoteConfigLoadingFailed.Unsubscribe(failed);
   }});
+  // The fetch asked for when the framework came up may have been answered before this
+  // subscription existed (a plugin answers as fast as it likes); that load counts too.
+  if (remote->IsRemoteConfigLoaded()) TesterGUIFetched(true);
 }
 
 void Velkor::TesterGUIFetched(bool succeeded) {

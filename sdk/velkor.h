@@ -44,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,12 @@ class Velkor : public engine::Behaviour {
   static inline base::Event<> InterstitialClickEvent;
   static inline base::Event<> InterstitialFailEvent;
   static inline base::Event<> BannerDisplayEvent;
+  // The ten ad events with their names, in the order above.
+  struct NamedAdEvent {
+    const char* name;
+    base::Event<>* event;
+  };
+  static std::span<const NamedAdEvent> AdEvents();
 
   // Starts the SDK; nothing when the facade was destroyed, the application is not running
   // as a game, or the facade exists.
@@ -118,9 +125,42 @@ class Velkor : public engine::Behaviour {
   // The remote value when it is not empty, else the local one.
   static std::string GetParameter(const std::string& key);
   static std::string GetAppId();
+  // The device's country in two letters (see device_region_mechanism.h); starts the SDK as
+  // Instance() does; the empty text once the facade was destroyed.
+  static std::string GetDeviceRegion();
   // Asks the consent service for PrivacyPolicy and Analytics together; completes when the
   // view has finished, faulted when the request fails or there is no consent service.
   static base::Task<> ShowConsent();
+
+  // The ad API (velkor_ads.cpp). Each call is forwarded to the mechanism that decides it;
+  // the facade adds the no-ads rule, the consent warning, the banner hand-off around
+  // full-screen adverts and the analytics tracking. These never start the SDK: without a
+  // facade, or once it was destroyed, queries answer false and the other calls do nothing.
+  static bool IsInterstitialReady(const std::string& placement);
+  // Nothing at all under no-ads. A ready interstitial first sends the banner out of the way.
+  static void ShowInterstitial(const std::string& placement);
+  // With "manual_interstitial_caching": loads an interstitial (not under no-ads).
+  static void StartCachingInterstitial();
+  static bool IsRewardedReady(const std::string& placement, bool withCP);
+  // Rewarded adverts are shown under no-ads too.
+  static void ShowRewarded(const std::string& placement);
+  static bool IsRewardedShowed();
+  static void ShowBanner();
+  // A hide by the game (the banner does not come back after full-screen adverts).
+  static void HideBanner();
+  // Switches interstitials and banners off for this run, and with `pernament` for good (the
+  // preference "Velkor_NO_ADS"). Starts the SDK when needed.
+  static void DisableAds(bool pernament);
+  // The first switch into review mode of a run asks for the advertising-identifier consent,
+  // unless "Velkor_SHOW_IDFA_POPUP" is "FALSE" (in any case) or it was denied.
+  static void SetReviewMode(bool reviewMode);
+  static void TrackNoRewardedVideo(const std::string& placement);
+  // Opens the device's Wi-Fi settings through the current activity; a failure of the Java
+  // bridge reaches the caller (android::AndroidJavaException, std::logic_error).
+  static void ShowWifiSettings();
+  // Logs UndefinedConsentMessage as a warning while the PrivacyPolicy or the
+  // AdvertisingIdentifier consent is unknown.
+  static void CheckIfConsentDefined();
 
   // How far the provider gate has come.
   struct GateProgress {
@@ -140,8 +180,11 @@ class Velkor : public engine::Behaviour {
   IAdsProvider* AdsProvider() const;
   InterstitialMechanism* Interstitials() const;
   RewardedMechanism* Rewarded() const;
+  WhitelistMechanism* Whitelist() const;
+  DeviceRegionMechanism* DeviceRegion() const;
   bool IsFirstSession() const { return isFirstSession; }
   bool NoAds() const { return noAds; }
+  bool ReviewPopupShowed() const { return reviewPopupShowed; }
   // The local configuration as read; empty when there is none.
   const plist::Value::Dictionary& Configuration() const { return configuration; }
 
@@ -194,6 +237,7 @@ class Velkor : public engine::Behaviour {
   void OnReceivedConversionData();
   void OnBackFromBackgroundEvent();
   void TesterGUIFetched(bool succeeded);
+  static base::Task<> ShowIdfaPopupInReview();
   void UnsubscribeAll();
 
   // Local values by key: the text form, and whether the key is there.

@@ -17,7 +17,9 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/message_delivery.h"
 #include "platform/engine/transform.h"
+#include "platform/engine/ui/button.h"
 #include "platform/engine/ui/event_system.h"
+#include "platform/engine/ui/graphic.h"
 #include "platform/engine/ui/rect_transform.h"
 #include "platform/engine/ui/slider.h"
 
@@ -124,6 +126,7 @@ struct TapScript::Snapshot {
   bool messageShowing = false;
   std::vector<std::string> unlocked;
   std::vector<std::pair<std::string, float>> sliders;
+  DeviceState device;
 };
 
 std::vector<TapScript::Step> TapScript::Parse(std::string_view text, std::vector<std::string>& errors) {
@@ -140,6 +143,13 @@ std::vector<TapScript::Step> TapScript::Parse(std::string_view text, std::vector
     std::vector<std::string> words = Words(line);
     if (words.empty() || words[0][0] == '#') continue;
     Step step{number, words[0], {words.begin() + 1, words.end()}};
+    if (step.command == "drag" || step.command == "press") {
+      if (std::optional<std::string> problem = CheckDeviceStep(step))
+        errors.push_back("line " + std::to_string(number) + ": " + *problem);
+      else
+        steps.push_back(std::move(step));
+      continue;
+    }
     static const std::map<std::string, std::size_t> kArity = {
         {"tab", 1},  {"tap", 1},    {"gender", 1}, {"hover", 1},  {"at", 2},
         {"wait", 1}, {"unlock", 1}, {"slider", 2}, {"screen", 0}, {"shot", 1}, {"message", 2}};
@@ -237,9 +247,6 @@ std::string TapScript::DemoScript() {
          "shot crowd-cheering\n";
 }
 
-TapScript::TapScript(Tick tick, std::ostream& out, double frameSeconds)
-    : tick_(std::move(tick)), out_(out), frameSeconds_(frameSeconds > 0 ? frameSeconds : 1.0 / 60.0) {}
-
 void TapScript::RunFrames(double seconds) {
   const int frames = std::max(1, static_cast<int>(std::ceil(seconds / frameSeconds_ - 1e-9)));
   for (int i = 0; i < frames; ++i) tick_(frameSeconds_);
@@ -273,6 +280,7 @@ TapScript::Snapshot TapScript::Take() const {
     for (const ItemPtr& item : rewards->UnlockedItems()) s.unlocked.push_back(NameOf(item));
   for (engine::Slider* slider : engine::Object::FindObjectsOfType<engine::Slider>(true))
     s.sliders.emplace_back(ShortName(slider->name(), "Slider"), slider->value());
+  s.device = TakeDevice();
   return s;
 }
 
@@ -296,6 +304,7 @@ void TapScript::Report(const Snapshot& before, const Snapshot& after) {
     if (before.sliders[i] != after.sliders[i])
       out_ << "  " << after.sliders[i].first << ": " << base::ToText(before.sliders[i].second) << " -> "
            << base::ToText(after.sliders[i].second) << "\n";
+  ReportDevice(before.device, after.device);
 }
 
 namespace {
@@ -383,6 +392,23 @@ bool TapScript::Unlock(const std::string& name) {
     return false;
   }
   return true;
+}
+
+// The topmost active button whose label (a text on it or below it) or object name is `label`.
+bool TapScript::Press(const std::string& label) {
+  engine::Button* found = nullptr;
+  for (engine::Button* button : engine::Object::FindObjectsOfType<engine::Button>()) {
+    if (!button->isActiveAndEnabled()) continue;
+    bool named = button->name() == label;
+    for (const engine::Text* text : button->gameObject()->GetComponentsInChildren<engine::Text>())
+      named = named || text->text == label;
+    if (named) found = button;  // later in hierarchy order is drawn above
+  }
+  if (found == nullptr) {
+    out_ << "  no button " << Printable(label) << " on the screen\n";
+    return false;
+  }
+  return TapAt(*found->gameObject(), out_);
 }
 
 bool TapScript::SetSlider(const std::string& name, double value) {
@@ -503,7 +529,14 @@ bool TapScript::Execute(const Step& step) {
   }
   if (step.command == "screen") {
     PrintScreen();
+    PrintOverlay();
     return true;
+  }
+  if (step.command == "drag") return Drag(step.args);
+  if (step.command == "press") {
+    std::string label = step.args[0];
+    for (std::size_t i = 1; i < step.args.size(); ++i) label += " " + step.args[i];
+    return Press(label);
   }
   if (step.command == "message") {
     engine::GameObject* target = engine::GameObject::Find(arg);

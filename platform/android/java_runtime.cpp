@@ -172,6 +172,7 @@ void JavaRuntime::Reset() {
     packageName_.clear();
     installedPackages_.clear();
     startedActivities_.clear();
+    uncaughtExceptions_.clear();
   }
   // Method bodies may own plugin stand-ins; they are released here, with no lock held.
   old.clear();
@@ -471,6 +472,28 @@ JavaObjectPtr JavaRuntime::CurrentActivity() const {
   return activity_;
 }
 
+std::vector<std::string> JavaRuntime::UncaughtExceptions() const {
+  std::shared_lock lock(mutex_);
+  return uncaughtExceptions_;
+}
+
+void JavaRuntime::NoteUncaughtException(const JavaValue& thread, const JavaValue& throwable) {
+  std::string name;
+  if (const auto* t = std::get_if<JavaObjectPtr>(&thread); t != nullptr && *t != nullptr && (*t)->HasField("name"))
+    if (JavaValue n = (*t)->GetField("name"); std::holds_alternative<std::string>(n)) name = std::get<std::string>(n);
+  std::string entry = name + ": " + ThrowableMessage(throwable);
+  std::unique_lock lock(mutex_);
+  uncaughtExceptions_.push_back(std::move(entry));
+}
+
+std::string JavaRuntime::ThrowableMessage(const JavaValue& throwable) {
+  const auto* object = std::get_if<JavaObjectPtr>(&throwable);
+  if (object == nullptr || *object == nullptr || !(*object)->HasField("message")) return {};
+  JavaValue message = (*object)->GetField("message");
+  const auto* text = std::get_if<std::string>(&message);
+  return text != nullptr ? *text : std::string();
+}
+
 // ----------------------------------------------------------------------------------------
 // [SECTION] Built-in classes
 // ----------------------------------------------------------------------------------------
@@ -625,6 +648,45 @@ void JavaRuntime::RegisterBuiltIns() {
                 return JavaValue();
               });
   DefineClass("android.content.Context");
+
+  constexpr const char* kHandler = "java.lang.Thread$UncaughtExceptionHandler";
+  DefineClass(kHandler);
+  DefineClass("java.lang.ThreadGroup", {}, {kHandler})
+      .Method("uncaughtException", T::Void, {P::Object("java.lang.Thread"), P::Object("java.lang.Throwable")},
+              [this](JavaObject&, const JavaArgs& a) {
+                JavaValue fallback = GetStatic("java.lang.Thread", "defaultUncaughtExceptionHandler");
+                if (auto* handler = std::get_if<JavaObjectPtr>(&fallback); handler != nullptr && *handler != nullptr)
+                  return (*handler)->Invoke("uncaughtException", a);
+                NoteUncaughtException(a[0], a[1]);
+                return JavaValue();
+              });
+  DefineClass("java.lang.Thread")
+      .StaticField("defaultUncaughtExceptionHandler", JavaValue())
+      .StaticMethod("currentThread", T::Object, {},
+                    [this](const JavaArgs&) { return GetStatic("java.lang.Thread", "mainThread"); })
+      .StaticMethod("getDefaultUncaughtExceptionHandler", T::Object, {},
+                    [this](const JavaArgs&) { return GetStatic("java.lang.Thread", "defaultUncaughtExceptionHandler"); })
+      .StaticMethod("setDefaultUncaughtExceptionHandler", T::Void, {P::Object(kHandler)},
+                    [this](const JavaArgs& a) {
+                      SetStatic("java.lang.Thread", "defaultUncaughtExceptionHandler", a[0]);
+                      return JavaValue();
+                    })
+      .Method("getName", T::String, {}, [](JavaObject& self, const JavaArgs&) { return self.GetField("name"); })
+      .Method("getThreadGroup", T::Object, {}, [](JavaObject& self, const JavaArgs&) { return self.GetField("group"); })
+      .Method("setUncaughtExceptionHandler", T::Void, {P::Object(kHandler)},
+              [](JavaObject& self, const JavaArgs& a) {
+                self.SetField("uncaughtExceptionHandler", a[0]);
+                return JavaValue();
+              })
+      .Method("getUncaughtExceptionHandler", T::Object, {}, [](JavaObject& self, const JavaArgs&) {
+        JavaValue own = self.GetField("uncaughtExceptionHandler");
+        return IsNull(own) ? self.GetField("group") : own;
+      });
+  auto mainThread = std::make_shared<JavaObject>("java.lang.Thread");
+  mainThread->SetField("name", std::string("main"));
+  mainThread->SetField("group", JavaObjectPtr(std::make_shared<JavaObject>("java.lang.ThreadGroup")));
+  mainThread->SetField("uncaughtExceptionHandler", JavaValue());
+  SetStatic("java.lang.Thread", "mainThread", JavaObjectPtr(mainThread));
 
   auto activity = std::make_shared<JavaObject>("android.app.Activity");
   activity->SetField("packageManager", JavaObjectPtr(std::make_shared<JavaObject>("android.content.pm.PackageManager")));

@@ -8,12 +8,19 @@
 // that the system uses are always there (see RegisterBuiltIns): java.lang.Object,
 // java.lang.Exception, java.util.ArrayList, java.util.Locale, android.os.Bundle,
 // android.content.Intent, android.util.DisplayMetrics, android.app.Activity with its
-// PackageManager and WindowManager (getDefaultDisplay().getMetrics(metrics)), and the engine's
-// player class, whose static field "currentActivity" holds the current activity. Native
+// PackageManager and WindowManager (getDefaultDisplay().getMetrics(metrics)), java.lang.Thread
+// with its uncaught-exception handlers (below), and the engine's player class, whose static
+// field "currentActivity" holds the current activity. Native
 // plugin stand-ins (plugins/) add their own classes with DefineClass.
 //
 // A missing class, constructor, method or field raises AndroidJavaException, the bridge's
 // own exception, naming the Java error ("java.lang.ClassNotFoundException", ...).
+//
+// Threads: one Java thread object, "main", is what Thread.currentThread() answers (the
+// system only ever asks about the device's main thread). Its getUncaughtExceptionHandler() is
+// its own handler when one was set, else its thread group, which hands the exception to
+// Thread's default handler when there is one and otherwise ends the process: here the
+// exception is recorded instead (UncaughtExceptions), and nothing ends.
 //
 // Device settings that Java code would read from the system (the default locale, the
 // installed packages, the package name) are set here by tests and the host program.
@@ -212,6 +219,13 @@ class JavaRuntime {
   // The current activity object (the value of the player class's "currentActivity").
   JavaObjectPtr CurrentActivity() const;
 
+  // The exceptions that reached the end of a thread's uncaught-exception handling, where a
+  // device ends the process, as "<thread name>: <message>", oldest first.
+  std::vector<std::string> UncaughtExceptions() const;
+  void NoteUncaughtException(const JavaValue& thread, const JavaValue& throwable);
+  // The message of a Java throwable (its "message" field), empty for anything else.
+  static std::string ThrowableMessage(const JavaValue& throwable);
+
  private:
   struct Method {
     std::string name;
@@ -256,6 +270,7 @@ class JavaRuntime {
   std::string packageName_;
   std::vector<std::string> installedPackages_;
   std::vector<std::string> startedActivities_;
+  std::vector<std::string> uncaughtExceptions_;
   JavaObjectPtr activity_;
 };
 

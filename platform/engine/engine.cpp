@@ -21,6 +21,7 @@
 #include "base/unhandled_exception.h"
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/debug.h"
+#include "platform/engine/input.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/assets/assets.h"
 #include "platform/engine/player_prefs.h"
@@ -92,6 +93,8 @@ void Engine::StartServices() {
 }
 
 void Engine::StopServices() {
+  // A later engine starts with the pointer up, whatever this one's run left pressed.
+  Input::Reset();
   PlayerPrefs::Close();
   Resources::SetRoot({});
   Application::SetIsPlaying(false);

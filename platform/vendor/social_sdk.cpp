@@ -3,6 +3,7 @@
 
 #include "base/main_thread_queue.h"
 #include "base/text.h"
+#include "platform/android/java_runtime.h"
 
 namespace vendor {
 
@@ -90,10 +91,33 @@ void SocialSdk::LogPurchase(float amount, const std::string& currency,
   sdk->state_->purchases.push_back({amount, currency, parameters});
 }
 
+void SocialSdk::DefineAdNetworkClass() {
+  using android::JavaParam;
+  android::JavaRuntime::Instance()
+      .DefineClass(AdNetworkSettingsClass)
+      .StaticMethod("setDataProcessingOptions", android::JavaType::Void,
+                    {JavaParam::Object("java.util.List"), JavaParam::Int(), JavaParam::Int()},
+                    [](const android::JavaArgs& args) {
+                      std::vector<std::string> options;
+                      if (auto list = std::dynamic_pointer_cast<android::JavaList>(android::Arg<android::JavaObjectPtr>(args, 0)))
+                        for (std::size_t i = 0; i < list->Size(); ++i) {
+                          const android::JavaValue item = list->At(i);
+                          if (const auto* text = std::get_if<std::string>(&item)) options.push_back(*text);
+                        }
+                      Current()->Record("AdNetwork.setDataProcessingOptions",
+                                        {Joined(options), std::to_string(android::Arg<std::int32_t>(args, 1)),
+                                         std::to_string(android::Arg<std::int32_t>(args, 2))});
+                      return android::JavaValue();
+                    });
+}
+
 std::shared_ptr<SocialSdk> SocialSdk::Install() {
   auto sdk = std::make_shared<SocialSdk>();
-  std::lock_guard lock(g_currentMutex);
-  CurrentSlot() = sdk;
+  {
+    std::lock_guard lock(g_currentMutex);
+    CurrentSlot() = sdk;
+  }
+  DefineAdNetworkClass();
   return sdk;
 }
 

@@ -14,6 +14,12 @@
 // returns it (a default one answers until then and after Reset()); every call is recorded in
 // order with its arguments.
 //
+// The social network's ad network is a Java library of its own, reached through the engine's
+// Java bridge: Install() also defines its settings class (AdNetworkSettingsClass) in the Java
+// runtime, whose static setDataProcessingOptions(java.util.List options, int country, int
+// state) is recorded here as "AdNetwork.setDataProcessingOptions". Define it again with
+// DefineAdNetworkClass after the runtime was reset.
+//
 // Threads: every member may be called from any thread; callbacks run on the main thread.
 #pragma once
 
@@ -57,6 +63,10 @@ class SocialSdk {
   static void SetDataProcessingOptions(const std::vector<std::string>& options);
   static void SetDataProcessingOptions(const std::vector<std::string>& options, int country, int state);
   static void LogPurchase(float amount, const std::string& currency, const std::map<std::string, std::string>& parameters);
+
+  // The ad network's settings class in the Java runtime.
+  static constexpr const char* AdNetworkSettingsClass = "com.socialsdk.ads.AdNetworkSettings";
+  static void DefineAdNetworkClass();
 
   // Scripting.
   static std::shared_ptr<SocialSdk> Install();

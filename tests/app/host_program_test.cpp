@@ -120,6 +120,7 @@ TEST_F(HostProgramTest, WhatTheRunCannotDoIsRefusedBeforeItStartsWithTheReason) 
   WriteFile(folder / "control.taps", "tab Hair\n\x1b[2Jboom\n");
   WriteFile(folder / "long-line.taps", "tap " + std::string(5000, 'x') + "\n");
   WriteFile(folder / "comments.taps", "# nothing but a comment\n\n");
+  WriteFile(folder / "drags.taps", "drag 1 2 3\ndrag 1 2 3 four\ndrag 1 2\npress\n");
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -141,6 +142,13 @@ TEST_F(HostProgramTest, WhatTheRunCannotDoIsRefusedBeforeItStartsWithTheReason) 
       {{"--no-render", "--shot", (folder / "x.png").string()}, "--no-render draws nothing"},
       {{"--screen", "1280by720"}, "--screen expects WIDTHxHEIGHT"},
       {{"--screen", "0x720"}, "--screen expects WIDTHxHEIGHT"},
+      {{"--taps", (folder / "drags.taps").string()}, "line 1: 'drag' takes two or more points: X1 Y1 X2 Y2 ..."},
+      {{"--taps", (folder / "drags.taps").string()}, "line 2: 'drag' needs numbers"},
+      {{"--taps", (folder / "drags.taps").string()}, "line 3: 'drag' takes two or more points"},
+      {{"--taps", (folder / "drags.taps").string()}, "line 4: 'press' takes the label of a button"},
+      {{"--probe", "ftp://127.0.0.1/"}, "--probe expects an http or https address"},
+      {{"--country", "DE"}, "--country expects a three-letter country code"},
+      {{"--country", "D\x1b" "E"}, "--country expects a three-letter country code"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -189,6 +197,75 @@ TEST_F(HostProgramTest, ShotsAskedForWithoutRenderingFailTheRun) {
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("cannot take the shot picture: this run draws no pictures"), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(folder / "data" / "shots" / "picture.png"));
+}
+
+TEST_F(HostProgramTest, ATapScriptUnlocksTheTesterOverlayWithTheCornersAndPressesItsButtons) {
+  WriteFile(folder / "remote.json", R"({"TESTER_GUI_ON": "TRUE"})");
+  // Around the 1280 x 720 screen from the top-left corner, as the overlay's default sequence
+  // asks, then its buttons.
+  WriteFile(folder / "overlay.taps",
+            "press Show Video\n"
+            "drag 100 650 1200 650 1200 50 100 50 100 650\n"
+            "screen\n"
+            "press Show Video\n"
+            "wait 6\n"
+            "press CRASH TEST\n"
+            "press Applovin Debugger\n"
+            "press Exit Tester Mode\n");
+  const Outcome run = RunArena(folder, WithData({"--no-render", "--remote-config", (folder / "remote.json").string(),
+                                                 "--country", "deu", "--taps", (folder / "overlay.taps").string()}));
+  EXPECT_EQ(run.status, 1) << "the first press found no button: " << run.err;
+  const std::string& out = run.out;
+  auto after = [&](const std::string& command) {
+    const std::size_t at = out.find("> " + command + "\n");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find("\n> ", at + 1) - at);
+  };
+  EXPECT_NE(out.find("> press Show Video\n  no button Show Video on the screen"), std::string::npos) << out;
+  EXPECT_NE(after("drag 100 650 1200 650 1200 50 100 50 100 650").find("tester overlay: hidden -> shown"), std::string::npos)
+      << out;
+  EXPECT_NE(after("drag 100 650 1200 650 1200 50 100 50 100 650").find("mediation debugger opened"), std::string::npos);
+  EXPECT_NE(after("screen").find("tester overlay: Show Video (at "), std::string::npos) << out;
+  EXPECT_NE(out.find("ad events: VideoDisplayEvent"), std::string::npos) << out;
+  EXPECT_NE(after("wait 6").find("VideoSuccessEvent"), std::string::npos) << out;
+  EXPECT_NE(after("press CRASH TEST").find("crash: main: This is a test crash, ignore."), std::string::npos) << out;
+  EXPECT_NE(after("press Applovin Debugger").find("mediation debugger opened"), std::string::npos) << out;
+  EXPECT_NE(after("press Exit Tester Mode").find("tester overlay: shown -> hidden"), std::string::npos) << out;
+  EXPECT_NE(out.find("taps done: 7 of 8 carried out"), std::string::npos) << out;
+  EXPECT_NE(out.find("sdk device: region DE, tester overlay hidden"), std::string::npos) << out;
+}
+
+// Adverts asked for after the frames: each request's source and what the game heard, the
+// SDK's answers as chosen on the command line.
+TEST_F(HostProgramTest, AdRequestsAreServedAndTheirOutcomesPrinted) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"--ads", "interstitial:menu, rewarded:shop, banner:25"},
+       0,
+       {"ads: interstitial 'menu': InterstitialDisplay, InterstitialClose (mediation shows: 1",
+        "ads: rewarded 'shop': VideoDisplay, VideoSuccess (mediation shows: 1",
+        "ads: banner for 25 s: BannerDisplay (mediation shows: 1"}},
+      {{"--ads", "rewarded:shop", "--mediation-reward", "0", "--reward-after-hidden"},
+       0,
+       {"ads: rewarded 'shop': VideoDisplay, VideoCancel (mediation shows: 1"}},
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0"},
+       0,
+       {"ads: rewarded 'shop': VideoFail (mediation shows: 0", "ads: interstitial 'menu': InterstitialFail (mediation shows: 0"}},
+      {{"--ads", "popup:now"}, 2, {"arena: --ads: 'popup:now' is not interstitial:PLACEMENT"}},
+      {{"--ads", "banner:-3"}, 2, {"arena: --ads: 'banner:-3': a banner runs for 0 to 3600 seconds"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--frames", "300", "--no-render"});
+    const Outcome outcome = RunArena(folder, WithData(args));
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    for (const std::string& line : c.lines)
+      EXPECT_NE((outcome.out + outcome.err).find(line), std::string::npos) << line << "\n" << outcome.out << outcome.err;
+  }
 }
 
 TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {

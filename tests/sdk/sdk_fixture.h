@@ -27,6 +27,7 @@
 #include "platform/engine/player_prefs.h"
 #include "platform/engine/time.h"
 #include "platform/vendor/attribution_sdk.h"
+#include "platform/vendor/mediation_sdk.h"
 #include "platform/vendor/social_sdk.h"
 #include "sdk/analytics_tracker.h"
 #include "sdk/velkor.h"
@@ -108,6 +109,7 @@ class SdkTest : public framework_test::FrameworkTest {
     ConfigurePlugins();
     attribution = vendor::AttributionSdk::Install();
     social = vendor::SocialSdk::Install();
+    InstallMediation();
     Velkor::ResetForTests();
     AnalyticsTracker::SetConnectivityProbe(nullptr);
     AnalyticsTracker::SetProbeSettings({});
@@ -118,6 +120,7 @@ class SdkTest : public framework_test::FrameworkTest {
   ~SdkTest() override {
     attribution->WaitForAnswers();
     social->WaitForAnswers();
+    mediation->WaitForCallbacks();
     plugins.WaitForAnswers();
     StopCore();
     engine.reset();
@@ -125,6 +128,8 @@ class SdkTest : public framework_test::FrameworkTest {
     AnalyticsTracker::SetConnectivityProbe(nullptr);
     vendor::AttributionSdk::Reset();
     vendor::SocialSdk::Reset();
+    mediation.reset();
+    vendor::MediationSdk::Reset();
   }
 
   // The local configuration: the required keys (unless `withRequired` is false) and
@@ -160,6 +165,14 @@ class SdkTest : public framework_test::FrameworkTest {
     Velkor::ResetForTests();
     attribution = vendor::AttributionSdk::Install();
     social = vendor::SocialSdk::Install();
+    InstallMediation();
+  }
+
+  // A fresh mediation SDK stand-in that answers on the main thread, at the next pump.
+  void InstallMediation() {
+    if (mediation) mediation->WaitForCallbacks();
+    mediation = vendor::MediationSdk::Install();
+    mediation->SetAnswerMode(AnswerMode::Immediately);
   }
 
   // A new install: a new process and no preferences left from the last one.
@@ -203,6 +216,7 @@ class SdkTest : public framework_test::FrameworkTest {
 
   std::shared_ptr<vendor::AttributionSdk> attribution;
   std::shared_ptr<vendor::SocialSdk> social;
+  std::shared_ptr<vendor::MediationSdk> mediation;
 };
 
 }  // namespace sdk_test

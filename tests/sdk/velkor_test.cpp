@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "framework/adapters/firebase_services.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/transform.h"
 #include "sdk/mediation/app_lovin_provider.h"
@@ -15,6 +16,7 @@
 #include "sdk/mediation/conversion_value_reporter.h"
 #include "sdk/mediation/interstitial_mechanism.h"
 #include "sdk/mediation/rewarded_mechanism.h"
+#include "sdk/tester_gui.h"
 #include "sdk/velkor_core_modules.h"
 #include "sdk/whitelist_mechanism.h"
 #include "sdk_fixture.h"
@@ -570,6 +572,19 @@ TEST_F(VelkorTest, TheTesterOverlayComesOnlyWithTheExactRemoteFlag) {
   }
 }
 
+TEST_F(VelkorTest, AFetchAnsweredBeforeTheOverlayWaitsStillBringsIt) {
+  plugins.remoteConfig->SetValues({{"TESTER_GUI_ON", "TRUE"}});
+  GrantStoredConsent();  // the fetch is answered at once, during the facade's start-up
+  StartAll();
+  Tick();
+  EXPECT_NE(Child("TesterGUI"), nullptr);
+  EXPECT_EQ(engine::Object::FindObjectsOfType<TesterGUI>().size(), 1u);
+  plugins.remoteConfig->SetValues({{"TESTER_GUI_ON", "TRUE"}, {"other", "1"}});
+  Pellago::Core::GetService<Pellago::Firebase::IFirebaseRemoteConfigService>()->FetchRemoteConfig();
+  Tick();
+  EXPECT_EQ(engine::Object::FindObjectsOfType<TesterGUI>(true).size(), 1u) << "a later load makes no second overlay";
+}
+
 TEST_F(VelkorTest, MechanismEventsReachTheFacadeEventsAndTheTracker) {
   GrantStoredConsent();
   StartAll();
@@ -629,12 +644,14 @@ TEST_F(VelkorTest, ACancelIsRaisedBeforeItsFillIsTrackedAndAFailureIsReportedWhe
     const Strings names = plugins.analytics->EventNames();
     return std::count(names.begin(), names.end(), "ad_fill");
   };
+  // The provider's first rewarded load may have been tracked as a fill already.
+  const std::ptrdiff_t before = fills();
   std::ptrdiff_t fillsWhenRaised = -1;
   const base::Subscription id = Velkor::VideoCancelEvent.Subscribe([&] { fillsWhenRaised = fills(); });
   Velkor::Instance()->Rewarded()->VideoCanceledEvent();
   Velkor::VideoCancelEvent.Unsubscribe(id);
-  EXPECT_EQ(fillsWhenRaised, 0);
-  EXPECT_EQ(fills(), 1);
+  EXPECT_EQ(fillsWhenRaised, before);
+  EXPECT_EQ(fills(), before + 1);
 
   Raises failed(Velkor::VideoFailEvent);
   Velkor::Instance()->Rewarded()->VideoFailEvent("shop");

@@ -332,6 +332,23 @@ std::shared_ptr<CrashReportPlugin> CrashReportPlugin::Install(JavaRuntime& runti
         plugin->collectionEnabled_.push_back(Arg<bool>(a, 0));
         return JavaValue();
       });
+
+  const std::string handlerClass = std::string(kClassName) + "$CrashHandler";
+  JavaValue previous = runtime.GetStatic("java.lang.Thread", "defaultUncaughtExceptionHandler");
+  runtime.DefineClass(handlerClass, {}, {"java.lang.Thread$UncaughtExceptionHandler"})
+      .Method("uncaughtException", JavaType::Void, {P::Object("java.lang.Thread"), P::Object("java.lang.Throwable")},
+              [plugin, previous, &runtime](JavaObject&, const JavaArgs& a) {
+                {
+                  std::lock_guard lock(plugin->mutex_);
+                  plugin->crashes_.push_back(JavaRuntime::ThrowableMessage(a[1]));
+                }
+                if (const auto* next = std::get_if<JavaObjectPtr>(&previous); next != nullptr && *next != nullptr)
+                  return (*next)->Invoke("uncaughtException", a);
+                runtime.NoteUncaughtException(a[0], a[1]);
+                return JavaValue();
+              });
+  runtime.SetStatic("java.lang.Thread", "defaultUncaughtExceptionHandler",
+                    JavaObjectPtr(std::make_shared<JavaObject>(handlerClass)));
   return plugin;
 }
 
@@ -353,6 +370,11 @@ std::vector<std::string> CrashReportPlugin::UserIds() const {
 std::vector<std::string> CrashReportPlugin::Exceptions() const {
   std::lock_guard lock(mutex_);
   return exceptions_;
+}
+
+std::vector<std::string> CrashReportPlugin::Crashes() const {
+  std::lock_guard lock(mutex_);
+  return crashes_;
 }
 
 std::vector<bool> CrashReportPlugin::CollectionEnabledCalls() const {

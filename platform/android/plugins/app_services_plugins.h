@@ -19,7 +19,10 @@
 // CrashReportPlugin, Java class "com.ostrevan.sdk.firebase.FCrashlytics":
 //   static setCustomKey(String, String|int|float|boolean), logMessage(String),
 //   setUserId(String), logException(java.lang.Throwable),
-//   setCrashlyticsCollectionEnabled(boolean).
+//   setCrashlyticsCollectionEnabled(boolean). Installing it also makes its crash handler
+//   Thread's default uncaught-exception handler, as the crash reporter does when the app
+//   starts: a crash is recorded (Crashes) and then handed on to the handler that was the
+//   default before, or, with none, ends the process (JavaRuntime::UncaughtExceptions).
 //
 // Everything they are told is recorded for tests. Answers follow the chosen AnswerMode
 // (default: on a thread of the plugin's own).
@@ -139,6 +142,8 @@ class CrashReportPlugin {
   std::vector<std::string> UserIds() const;
   // The messages of the exceptions handed over.
   std::vector<std::string> Exceptions() const;
+  // The messages of the uncaught exceptions (crashes) its handler received.
+  std::vector<std::string> Crashes() const;
   std::vector<bool> CollectionEnabledCalls() const;
 
  private:
@@ -147,6 +152,7 @@ class CrashReportPlugin {
   std::vector<std::string> messages_;
   std::vector<std::string> userIds_;
   std::vector<std::string> exceptions_;
+  std::vector<std::string> crashes_;
   std::vector<bool> collectionEnabled_;
 };
 

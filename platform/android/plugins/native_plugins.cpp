@@ -11,6 +11,7 @@ NativePlugins InstallNativePlugins(JavaRuntime& runtime) {
   p.analytics = AnalyticsPlugin::Install(runtime);
   p.remoteConfig = RemoteConfigPlugin::Install(runtime);
   p.crashReport = CrashReportPlugin::Install(runtime);
+  p.deviceUtility = DeviceUtilityPlugin::Install(runtime);
   p.crossPromotion = CrossPromotionPlugin::Install(runtime);
   return p;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/android/plugins/advertising_id_plugins.h"
 #include "platform/android/plugins/app_services_plugins.h"
+#include "platform/android/plugins/device_utility_plugin.h"
 #include "platform/android/plugins/cross_promotion_plugin.h"
 #include "platform/android/plugins/privacy_popup_plugin.h"
 
@@ -21,6 +22,7 @@ struct NativePlugins {
   std::shared_ptr<AnalyticsPlugin> analytics;
   std::shared_ptr<RemoteConfigPlugin> remoteConfig;
   std::shared_ptr<CrashReportPlugin> crashReport;
+  std::shared_ptr<DeviceUtilityPlugin> deviceUtility;
   std::shared_ptr<CrossPromotionPlugin> crossPromotion;
 
   // Waits for every answer the plugins have started on threads of their own.

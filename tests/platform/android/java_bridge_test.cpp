@@ -180,6 +180,47 @@ TEST_F(JavaRuntimeTest, CurrentActivityAndPackageManager) {
   EXPECT_EQ(runtime.StartedActivities(), (std::vector<std::string>{"android.settings.WIFI_SETTINGS"}));
 }
 
+// A handler on the native side that records what reaches it.
+class CrashListener : public AndroidJavaProxy {
+ public:
+  CrashListener() : AndroidJavaProxy("java.lang.Thread$UncaughtExceptionHandler") {
+    OnCall<JavaObjectPtr, JavaObjectPtr>("uncaughtException", [this](JavaObjectPtr thread, JavaObjectPtr error) {
+      const std::string name = AndroidJavaObject(std::move(thread)).Call<std::string>("getName");
+      seen.push_back(name + ": " + JavaRuntime::ThrowableMessage(error));
+    });
+  }
+  std::vector<std::string> seen;
+};
+
+TEST_F(JavaRuntimeTest, AnUncaughtExceptionGoesToTheThreadsHandlerThenTheDefaultAndOtherwiseEndsTheProcess) {
+  AndroidJavaClass threads("java.lang.Thread");
+  auto raise = [&](const char* message) {
+    AndroidJavaObject thread = threads.CallStatic<AndroidJavaObject>("currentThread");
+    AndroidJavaObject error("java.lang.Exception", std::string(message));
+    thread.Call<AndroidJavaObject>("getUncaughtExceptionHandler").Call("uncaughtException", thread, error);
+  };
+  EXPECT_EQ(threads.CallStatic<AndroidJavaObject>("currentThread").Call<std::string>("getName"), "main");
+
+  raise("nobody handles this");
+  EXPECT_EQ(runtime.UncaughtExceptions(), (std::vector<std::string>{"main: nobody handles this"}));
+
+  auto fallback = std::make_shared<CrashListener>();
+  threads.CallStatic("setDefaultUncaughtExceptionHandler", fallback);
+  EXPECT_EQ(threads.CallStatic<AndroidJavaObject>("getDefaultUncaughtExceptionHandler").Raw(), fallback);
+  raise("the default handler's");
+  auto own = std::make_shared<CrashListener>();
+  threads.CallStatic<AndroidJavaObject>("currentThread").Call("setUncaughtExceptionHandler", own);
+  raise("the thread's own");
+  EXPECT_EQ(fallback->seen, (std::vector<std::string>{"main: the default handler's"}));
+  EXPECT_EQ(own->seen, (std::vector<std::string>{"main: the thread's own"}));
+  EXPECT_EQ(runtime.UncaughtExceptions().size(), 1u) << "handled exceptions end nothing";
+
+  runtime.Reset();
+  EXPECT_TRUE(runtime.UncaughtExceptions().empty());
+  raise("after a reset");
+  EXPECT_TRUE(own->seen.size() == 1 && fallback->seen.size() == 1) << "a reset forgets the handlers";
+}
+
 TEST_F(JavaRuntimeTest, DisplayMetricsAreFilledFromTheDeviceScreen) {
   runtime.SetDisplay({1200, 1920, 224.0f, 225.5f, 1.5f});
   AndroidJavaObject activity = AndroidJavaClass(std::string(kPlayerClassName)).GetStatic<AndroidJavaObject>("currentActivity");

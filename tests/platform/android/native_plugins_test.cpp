@@ -335,5 +335,34 @@ TEST_F(PluginsTest, CrashReportRecordsTypedKeysMessagesAndExceptions) {
   EXPECT_EQ(plugins.crashReport->Exceptions(), (std::vector<std::string>{"it broke"}));
 }
 
+TEST_F(PluginsTest, TheCrashReporterRecordsACrashAndThenLetsItEndTheProcess) {
+  AndroidJavaObject thread = AndroidJavaClass("java.lang.Thread").CallStatic<AndroidJavaObject>("currentThread");
+  AndroidJavaObject error("java.lang.Exception", std::string("boom"));
+  thread.Call<AndroidJavaObject>("getUncaughtExceptionHandler").Call("uncaughtException", thread, error);
+  EXPECT_EQ(plugins.crashReport->Crashes(), (std::vector<std::string>{"boom"}));
+  EXPECT_TRUE(plugins.crashReport->Exceptions().empty()) << "a crash is not a logged exception";
+  EXPECT_EQ(runtime.UncaughtExceptions(), (std::vector<std::string>{"main: boom"}));
+}
+
+TEST_F(PluginsTest, TheDeviceUtilityAnswersTheScriptedCountryNoneOrAJavaError) {
+  AndroidJavaObject utility = AndroidJavaClass(plugins::DeviceUtilityPlugin::kClassName).GetStatic<AndroidJavaObject>("instance");
+  ASSERT_FALSE(utility.IsNull());
+  EXPECT_EQ(utility.Call<std::string>("getISOCountry"), "") << "null until a country is set";
+  plugins.deviceUtility->SetCountry("deu");
+  EXPECT_EQ(utility.Call<std::string>("getISOCountry"), "deu") << "given as it stands";
+  plugins.deviceUtility->SetFailure("no telephony service");
+  try {
+    utility.Call<std::string>("getISOCountry");
+    ADD_FAILURE() << "the call should have failed";
+  } catch (const AndroidJavaException& e) {
+    EXPECT_EQ(e.JavaClass(), "java.lang.IllegalStateException");
+    EXPECT_NE(std::string(e.what()).find("no telephony service"), std::string::npos);
+  }
+  plugins.deviceUtility->SetFailure(std::nullopt);
+  plugins.deviceUtility->SetCountry(std::nullopt);
+  EXPECT_EQ(utility.Call<std::string>("getISOCountry"), "");
+  EXPECT_EQ(plugins.deviceUtility->CountryRequests(), 4);
+}
+
 }  // namespace
 }  // namespace android::testing
