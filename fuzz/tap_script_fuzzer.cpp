@@ -6,21 +6,31 @@
 // echoed escaped). A step is a known command with its number of arguments; "wait", "at" and
 // a slider's value are finite numbers ("wait" 0 to 3600 seconds) and a shot's name is a safe
 // file name. The steps written out one per line parse again to the same steps, without
-// errors.
+// errors. Then the steps run against an engine with an event system and an empty scene, so
+// that taps, drags and slider values reach the engine's input with whatever numbers parsed
+// (each frame is a minute of game time, so a long wait stays short).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/register_types.h"
 #include "base/text.h"
 #include "fuzz_support.h"
+#include "game/presentation/register_types.h"
 #include "game/presentation/tap_script.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/ui/event_system.h"
 
 namespace {
 
+// The commands with a fixed number of arguments; "drag" takes two or more points, "press" a
+// label of one or more words.
 const std::map<std::string, std::size_t, std::less<>> kArity = {
     {"tab", 1},  {"tap", 1},    {"gender", 1}, {"hover", 1},  {"at", 2},      {"wait", 1},
     {"unlock", 1}, {"slider", 2}, {"screen", 0}, {"shot", 1}, {"message", 2}};
@@ -56,6 +66,15 @@ double Number(const std::string& text) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  base::RegisterBaseTypes();
+  RegisterPresentationTypes();
+  fuzz::FuzzEngine::Instance();
+  engine::GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+  fuzz::FuzzEngine::Instance().Tick();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::AsText(data, size);
   std::vector<std::string> errors;
@@ -75,9 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const TapScript::Step& step : steps) {
     FUZZ_CHECK(step.line > previousLine, "steps out of line order");
     previousLine = step.line;
-    auto arity = kArity.find(step.command);
-    FUZZ_CHECK(arity != kArity.end(), "unknown command taken: " + step.command);
-    FUZZ_CHECK(step.args.size() == arity->second, "wrong argument count for " + step.command);
+    if (step.command == "drag") {
+      FUZZ_CHECK(step.args.size() >= 4 && step.args.size() % 2 == 0, "a drag of " + std::to_string(step.args.size()));
+      for (const std::string& arg : step.args) Number(arg);
+    } else if (step.command == "press") {
+      FUZZ_CHECK(!step.args.empty(), "a press without a label");
+    } else {
+      auto arity = kArity.find(step.command);
+      FUZZ_CHECK(arity != kArity.end(), "unknown command taken: " + step.command);
+      FUZZ_CHECK(step.args.size() == arity->second, "wrong argument count for " + step.command);
+    }
     if (step.command == "at") {
       Number(step.args[0]);
       Number(step.args[1]);
@@ -107,5 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(again[i].line == static_cast<int>(i) + 1, "line numbers of the written steps");
     FUZZ_CHECK(again[i].command == steps[i].command && again[i].args == steps[i].args, "step " + std::to_string(i + 1));
   }
+
+  std::ostream discard(nullptr);
+  engine::Engine& running = fuzz::FuzzEngine::Instance().Engine();
+  TapScript driver([&running](double seconds) { running.Tick(seconds); }, discard, 60.0);
+  const int failed = driver.Run(steps);
+  FUZZ_CHECK(failed >= 0 && static_cast<std::size_t>(failed) <= steps.size(), std::to_string(failed) + " failed");
   return 0;
 }
