@@ -4,7 +4,8 @@
 // Every line that holds a command, and every over-long line, gives exactly one step or one
 // error "line N: ...", in line order; no error holds a control character (script text is
 // echoed escaped). A step is a known command with its number of arguments; "wait", "at" and
-// a slider's value are finite numbers ("wait" 0 to 3600 seconds) and a shot's name is a safe
+// a slider's value are finite numbers ("wait" 0 to 3600 seconds, a drag's points within the
+// float range of the engine's screen points) and a shot's name is a safe
 // file name. The steps written out one per line parse again to the same steps, without
 // errors. Then the steps run against an engine with an event system and an empty scene, so
 // that taps, drags and slider values reach the engine's input with whatever numbers parsed
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <string>
@@ -96,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     previousLine = step.line;
     if (step.command == "drag") {
       FUZZ_CHECK(step.args.size() >= 4 && step.args.size() % 2 == 0, "a drag of " + std::to_string(step.args.size()));
-      for (const std::string& arg : step.args) Number(arg);
+      for (const std::string& arg : step.args)
+        FUZZ_CHECK(std::fabs(Number(arg)) <= std::numeric_limits<float>::max(), "a drag point past the float range");
     } else if (step.command == "press") {
       FUZZ_CHECK(!step.args.empty(), "a press without a label");
     } else {
