@@ -15,6 +15,11 @@ DevicePlugins::DevicePlugins() {
   runtime.SetDefaultLocale(android::JavaRuntime::HostLocale());
   plugins_ = android::plugins::InstallNativePlugins(runtime);
   plugins_.privacyPopup->SetAutoClose(1.0);
+  // The player watches a cross-promotion advert to its end and closes it; a rewarded one has
+  // earned its reward by then. Banners stay until the game hides them.
+  using android::plugins::WebView;
+  plugins_.crossPromotion->SetShowScript(WebView::Interstitial, {{"shown", "true"}, {"hidden", ""}});
+  plugins_.crossPromotion->SetShowScript(WebView::Rewarded, {{"shown", "true"}, {"hidden", "true"}});
   attribution_ = vendor::AttributionSdk::Install();
   social_ = vendor::SocialSdk::Install();
   mediation_ = vendor::MediationSdk::Install();

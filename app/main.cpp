@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <thread>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -34,7 +36,14 @@
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 #include "framework/core/vessen_application.h"
+#include "framework/core/config/config_tools.h"
+#include "framework/core/json/json.h"
+#include "framework/crosspromo/cross_promo_service.h"
+#include "framework/crosspromo/empty_waterfalls_source.h"
 #include "framework/crosspromo/register_types.h"
+#include "framework/crosspromo/tavik/register_types.h"
+#include "framework/crosspromo/tavik/tavik_config_node.h"
+#include "queue_server.h"
 #include "game/customization/appearance_types.h"
 #include "game/customization/register_types.h"
 #include "game/presentation/register_types.h"
@@ -77,6 +86,7 @@ struct HostOptions {
   app::DevicePlugins::Mediation mediation;  // how the mediation SDK answers
   std::string probe;    // the connectivity probe's address; empty: the tracker's default
   std::string country;  // the device's country as three letters; empty: it knows none
+  std::string queueServer;  // the queue server's base address; empty: the reference server in-process
 };
 
 // A country the device utility can report: three letters.
@@ -222,6 +232,47 @@ void PrintSdk() {
               overlay == nullptr ? "off" : overlay->Hidden ? "hidden" : "shown");
 }
 
+// Points the cross-promotion client at `baseUrl`: its queue requests and events, and the
+// banner container page, which the reference server serves too. The configuration is
+// patched before the framework starts, so the service reads the patched node.
+void PointCrossPromotionAt(const std::string& baseUrl, bool bannerContainerThere) {
+  auto patch = Pellago::PropertyTree::Create();
+  auto node = patch->AddPropertyTree(Pellago::CrossPromo::Tavik::TavikConfigNode::ConfigKey);
+  node->AddProperty("serviceUrl", baseUrl);
+  if (bannerContainerThere) node->AddProperty("bannerHtmlContainer", baseUrl + "banner.html");
+  Pellago::ConfigTools::LoadConfig()->Update(*patch);
+}
+
+// Makes the cross-promotion service use the source that fills nothing.
+void AskNoQueueServer() {
+  auto patch = Pellago::PropertyTree::Create();
+  patch->AddPropertyTree("CrossPromo")->AddProperty("waterfallsSource", Pellago::CrossPromo::EmptyWaterfallsSource::TypeName);
+  Pellago::ConfigTools::LoadConfig()->Update(*patch);
+}
+
+// What the cross-promotion service came to: the source it asked, and the units it can show.
+void PrintCrossPromotion(const queue_server::QueueServer* server) {
+  auto service = Pellago::Core::GetService<Pellago::CrossPromo::CrossPromoService>();
+  if (!service || !service->IsInitialized()) {
+    std::printf("cross-promotion: not started\n");
+    return;
+  }
+  using Pellago::CrossPromo::AdUnit;
+  std::string units;
+  const std::pair<AdUnit, const char*> all[] = {{AdUnit::EmbeddedSquare, "embedded square"},
+                                                {AdUnit::Banner, "banner"},
+                                                {AdUnit::Interstitial, "interstitial"},
+                                                {AdUnit::Rewarded, "rewarded"}};
+  for (const auto& [unit, name] : all) {
+    units += std::string(units.empty() ? "" : ", ") + name + (service->IsAdAvailable(unit) ? " ready" : " not ready");
+  }
+  std::printf("cross-promotion: %s\n", units.c_str());
+  if (server != nullptr) {
+    std::printf("queue server: %zu queue requests, %zu events, %zu requests in all\n", server->RequestCount("/api/queue"),
+                server->RequestCount("/api/event"), server->Received().size());
+  }
+}
+
 int Run(const HostOptions& options) {
   // Everything the run needs from outside is checked before anything starts, so that a run
   // that cannot do what was asked says why and ends at once, with status 2.
@@ -325,12 +376,39 @@ int Run(const HostOptions& options) {
   Pellago::Assets::RegisterAssetsTypes();
   Pellago::Firebase::RegisterAdapterTypes();
   Pellago::CrossPromo::RegisterCrossPromoTypes();
+  Pellago::CrossPromo::Tavik::RegisterTavikTypes();
   RegisterCustomizationTypes();
   RegisterPresentationTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
   // The game's start action starts the SDK once the framework is up; the host does it here.
   base::Subscription sdkStartup = Pellago::Core::InitializationSucceeded.Subscribe([] { Velkor::StartVelkor(); });
+
+  // The cross-promotion queues come from the reference server on 127.0.0.1, unless another
+  // queue server is named.
+  std::unique_ptr<queue_server::QueueServer> queueServer;
+  if (options.queueServer.empty()) {
+    queue_server::Options serverOptions;
+    serverOptions.catalogue = std::filesystem::path(options.content) / "CrossPromo" / "catalogue.json";
+    queueServer = std::make_unique<queue_server::QueueServer>(std::move(serverOptions));
+    try {
+      queueServer->Start();
+      PointCrossPromotionAt(queueServer->BaseUrl(), /*bannerContainerThere=*/true);
+      std::printf("queue server: the reference server at %s\n", queueServer->BaseUrl().c_str());
+    } catch (const std::exception& failure) {
+      // Content without a catalogue still runs; the cross-promotion service then asks no
+      // server at all rather than the configured one.
+      queueServer.reset();
+      AskNoQueueServer();
+      std::printf("queue server: none (%s); cross-promotion asks no server\n", failure.what());
+    }
+  } else if (options.queueServer == "none") {
+    AskNoQueueServer();
+    std::printf("queue server: none; cross-promotion asks no server\n");
+  } else {
+    PointCrossPromotionAt(options.queueServer, /*bannerContainerThere=*/false);
+    std::printf("queue server: %s\n", options.queueServer.c_str());
+  }
 
   // The renderer, unless told not to draw; a machine without an OpenGL context runs the
   // same game without pictures.
@@ -356,6 +434,19 @@ int Run(const HostOptions& options) {
 
   if (options.every > 0) shots.EveryNthFrame(engine, options.every);
   for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
+  // The queue answer and the creatives come over sockets in real time: frames without game
+  // time let them in (for at most 5 seconds), so the summary shows what the queues hold.
+  if (auto service = Pellago::Core::GetService<Pellago::CrossPromo::CrossPromoService>();
+      service && service->IsInitialized()) {
+    using Pellago::CrossPromo::AdUnit;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until &&
+           !(service->IsAdAvailable(AdUnit::Interstitial) && service->IsAdAvailable(AdUnit::Rewarded) &&
+             service->IsAdAvailable(AdUnit::Banner) && service->IsAdAvailable(AdUnit::EmbeddedSquare))) {
+      engine.Tick(0.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
 
   int status = shots.failures() > 0 ? 1 : 0;
   // Ad requests come after the frames, once the SDK has started its provider.
@@ -394,6 +485,7 @@ int Run(const HostOptions& options) {
 
   PrintFramework();
   PrintSdk();
+  PrintCrossPromotion(queueServer.get());
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
   const engine::InstancedDrawList& draws = engine::Graphics::LastFrameDraws();
@@ -467,7 +559,11 @@ int main(int argc, char** argv) {
             "a local server works too",
             &options.probe)
       .Text("country", "CODE", "the device's country as three letters, as its native utility reports it (default: none)",
-            &options.country);
+            &options.country)
+      .Text("queue-server", "URL",
+            "the cross-promotion queue server's base address, or none for no cross-promotion adverts (default: the "
+            "reference server, started in-process on 127.0.0.1 with the content folder's catalogue)",
+            &options.queueServer);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);

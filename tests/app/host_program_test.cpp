@@ -251,9 +251,15 @@ TEST_F(HostProgramTest, AdRequestsAreServedAndTheirOutcomesPrinted) {
       {{"--ads", "rewarded:shop", "--mediation-reward", "0", "--reward-after-hidden"},
        0,
        {"ads: rewarded 'shop': VideoDisplay, VideoCancel (mediation shows: 1"}},
-      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0"},
+      // Without fill and without cross-promotion adverts, nothing can be shown.
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0", "--queue-server", "none"},
        0,
        {"ads: rewarded 'shop': VideoFail (mediation shows: 0", "ads: interstitial 'menu': InterstitialFail (mediation shows: 0"}},
+      // Without fill, the cross-promotion adverts from the reference server stand in.
+      {{"--ads", "rewarded:shop,interstitial:menu", "--mediation-fill", "0"},
+       0,
+       {"ads: rewarded 'shop': VideoDisplay, VideoSuccess (mediation shows: 0",
+        "ads: interstitial 'menu': InterstitialDisplay, InterstitialClose (mediation shows: 0"}},
       {{"--ads", "popup:now"}, 2, {"arena: --ads: 'popup:now' is not interstitial:PLACEMENT"}},
       {{"--ads", "banner:-3"}, 2, {"arena: --ads: 'banner:-3': a banner runs for 0 to 3600 seconds"}},
   };
@@ -287,5 +293,18 @@ TEST(TapFileTest, AScriptIsReadWholeUpToItsLimitAndNothingElseIsTakenForOne) {
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
+// The host program starts the reference queue server in-process: the shipped configuration
+// fills every cross-promotion unit from it.
+TEST_F(HostProgramTest, TheShippedConfigurationFillsTheCrossPromotionQueuesFromTheReferenceServer) {
+  const Outcome run = RunArena(folder, WithData({"--frames", "30", "--no-render"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("queue server: the reference server at http://127.0.0.1:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("cross-promotion: embedded square ready, banner ready, interstitial ready, rewarded ready"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("queue server: 1 queue requests, 0 events"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace app
+

@@ -236,6 +236,12 @@ class Reader {
       return;
     }
     const std::string& text = property->Value();
+    if (type.kind == TypeKind::String) {
+      // A string field takes the text itself: assigned directly rather than through a parsed
+      // value, which would copy each text twice (documents are mostly strings).
+      *static_cast<std::string*>(value) = text;
+      return;
+    }
     if (type.scalar != nullptr) {
       const std::optional<base::Value> parsed = JsonDeserializer::TryParseValueType(type, text, name);
       if (parsed && !type.scalar->set(value, *parsed)) LogParseFailure(name, text);

@@ -1,6 +1,8 @@
 // The consent service, its stores and views, started through the framework.
 #include "framework/privacy/consent_service.h"
 
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "base/text.h"
@@ -404,8 +406,14 @@ TEST_F(ConsentTest, StoppingWhileThePopupIsOpenEndsTheRequestQuietly) {
 }
 
 TEST_F(ConsentTest, ShippedConfigurationAsksForThePrivacyPolicyOnceAndKeepsTheAnswers) {
-  std::filesystem::copy_file(std::filesystem::path(ARENA_CONTENT_DIR) / "Core" / "config.json",
-                             root / "content" / "Core" / "config.json", std::filesystem::copy_options::overwrite_existing);
+  // The queue-server client is not in this binary (its tests have one of their own, with a
+  // server to ask), so the copy names the waterfall source that asks no server.
+  std::ifstream shipped(std::filesystem::path(ARENA_CONTENT_DIR) / "Core" / "config.json");
+  std::string text((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+  const std::string source = "Pellago.CrossPromo.Tavik.TavikWaterfallSource";
+  ASSERT_NE(text.find(source), std::string::npos);
+  text.replace(text.find(source), source.size(), "Pellago.CrossPromo.EmptyWaterfallsSource");
+  std::ofstream(root / "content" / "Core" / "config.json") << text;
   Pellago::ConfigTools::ClearCache();
   ASSERT_TRUE(StartCore());
   Ticks(2);
