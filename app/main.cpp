@@ -56,6 +56,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
+#include "platform/fsm/state_machine.h"
 #include "platform/http/url.h"
 #include "sdk/analytics_tracker.h"
 #include "sdk/apps_flyer_provider.h"
@@ -273,6 +274,21 @@ void PrintCrossPromotion(const queue_server::QueueServer* server) {
   }
 }
 
+// Where the game's flow graph is, and its counters.
+void PrintFlow() {
+  fsm::StateMachine* flow = fsm::StateMachine::Find("GameFlow");
+  if (flow == nullptr || !flow->IsRunning()) {
+    std::printf("flow: not running\n");
+    return;
+  }
+  auto number = [&](const char* name) {
+    std::shared_ptr<fsm::Variable> variable = flow->FindVariable(name);
+    return variable != nullptr ? variable->value().GetInt() : 0;
+  };
+  std::printf("flow: state '%s', level %d, %d fights won%s\n", flow->ActiveStateName().c_str(), number("level"),
+              number("fights"), flow->enabled() ? "" : " (paused for the ad requests)");
+}
+
 int Run(const HostOptions& options) {
   // Everything the run needs from outside is checked before anything starts, so that a run
   // that cannot do what was asked says why and ends at once, with status 2.
@@ -381,8 +397,7 @@ int Run(const HostOptions& options) {
   RegisterPresentationTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
-  // The game's start action starts the SDK once the framework is up; the host does it here.
-  base::Subscription sdkStartup = Pellago::Core::InitializationSucceeded.Subscribe([] { Velkor::StartVelkor(); });
+  // The scene's flow graph starts the SDK once the framework is up (its start action).
 
   // The cross-promotion queues come from the reference server on 127.0.0.1, unless another
   // queue server is named.
@@ -452,6 +467,9 @@ int Run(const HostOptions& options) {
   // Ad requests come after the frames, once the SDK has started its provider.
   int adStatus = 0;
   if (!adRequests.empty()) {
+    // The game's flow asks for adverts of its own (banners, interstitials between fights):
+    // it waits while the requests run, so that what they print is theirs alone.
+    if (fsm::StateMachine* flow = fsm::StateMachine::Find("GameFlow")) flow->SetEnabled(false);
     adStatus = app::RunAdRequests(engine, adRequests, kFrameStep, std::cout);
     std::cout.flush();
   }
@@ -486,6 +504,7 @@ int Run(const HostOptions& options) {
   PrintFramework();
   PrintSdk();
   PrintCrossPromotion(queueServer.get());
+  PrintFlow();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
   const engine::InstancedDrawList& draws = engine::Graphics::LastFrameDraws();
@@ -505,7 +524,6 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Exception), tally.Count(engine::LogType::Warning),
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
-  Pellago::Core::InitializationSucceeded.Unsubscribe(sdkStartup);
   if (status == 0) status = adStatus;
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }

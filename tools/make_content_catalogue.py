@@ -318,7 +318,9 @@ def main():
         {"template": "UI/CustomizationScreen"},
         # The arena's crowd behind the fighter (tools/make_content_crowd.py writes both).
         {"template": "Crowd/Grandstand", "name": "Grandstand", "position": [0, 0, 12]},
-        {"template": "Crowd/Crowd", "name": "Crowd", "position": [0, 0, 9]}]}
+        {"template": "Crowd/Crowd", "name": "Crowd", "position": [0, 0, 9]},
+        # The fight-and-menu flow (tools/make_content_flow.py writes the graph).
+        {"name": "GameFlow", "components": [{"type": "Fsm.StateMachine", "fields": {"graph": "Graphs/GameFlow"}}]}]}
     write_json(root, "Scenes/Game", scene)
     print(f"wrote {len(catalogue)} items, {len(CURRENCY_PRIZES)} prizes, {len(meshes)} meshes and "
           f"{len(templates)} templates under {os.path.normpath(root)}")

@@ -2,6 +2,7 @@
 
 #include "base/type_registry.h"
 #include "game/customization/register_types.h"
+#include "game/presentation/claim_level_prize.h"
 #include "game/presentation/customization_panel.h"
 #include "game/presentation/disable_after_time.h"
 #include "game/presentation/grandstand_creator.h"
@@ -13,8 +14,19 @@
 #include "game/presentation/sentiment_handler.h"
 #include "game/presentation/so_button_extension.h"
 #include "game/presentation/tab_group.h"
+#include "game/presentation/set_anim_proxies.h"
 #include "game/presentation/ui_animator.h"
+#include "game/presentation/velkor_ads_is_ready.h"
+#include "game/presentation/velkor_ads_is_showing.h"
+#include "game/presentation/velkor_get_from_remote.h"
+#include "game/presentation/velkor_initialize.h"
+#include "game/presentation/velkor_remote_key.h"
+#include "game/presentation/velkor_send_event.h"
+#include "game/presentation/velkor_show_ad.h"
+#include "game/presentation/velkor_show_banner.h"
+#include "game/presentation/velkor_show_interstitial.h"
 #include "platform/engine/assets/object_fields.h"
+#include "platform/fsm/action.h"
 #include "platform/fsm/register_types.h"
 #include "platform/tween/ease.h"
 
@@ -149,6 +161,83 @@ void RegisterCrowd(base::TypeRegistry& registry) {
       .Field("spectators", &SentimentHandler::spectators);
 }
 
+// The actions the game's graphs use to reach the SDK and the rewards, and the proxies that
+// pass animation values into them.
+void RegisterActions(base::TypeRegistry& registry) {
+  registry.Enum<VelkorRemoteKey>(
+      "VelkorRemoteKey", {{"NONE", 0}, {"REWARDED_ACTIVE", 1}, {"LEVEL_PRIZE_VIDEO_ACTIVE", 2}}, false, kModule);
+  registry.Class<VelkorInitialize>("VelkorInitialize", kModule).Base<fsm::Action>();
+  registry.Class<VelkorShowAd>("VelkorShowAd", kModule)
+      .Base<fsm::Action>()
+      .Field("placement", &VelkorShowAd::placement)
+      .Field("remoteKeyName", &VelkorShowAd::remoteKeyName)
+      .Field("successEvent", &VelkorShowAd::successEvent)
+      .Field("skippedEvent", &VelkorShowAd::skippedEvent)
+      .Field("failedEvent", &VelkorShowAd::failedEvent);
+  registry.Class<VelkorShowInterstitial>("VelkorShowInterstitial", kModule)
+      .Base<fsm::Action>()
+      .Field("placement", &VelkorShowInterstitial::placement)
+      .Field("successEvent", &VelkorShowInterstitial::successEvent)
+      .Field("failedEvent", &VelkorShowInterstitial::failedEvent);
+  registry.Class<VelkorReadinessCheck>("VelkorReadinessCheck", kModule)
+      .Base<fsm::Action>()
+      .Abstract()
+      .Field("placement", &VelkorReadinessCheck::placement)
+      .Field("isReady", &VelkorReadinessCheck::isReady)
+      .Field("isReadyEvent", &VelkorReadinessCheck::isReadyEvent)
+      .Field("isNotReadyEvent", &VelkorReadinessCheck::isNotReadyEvent)
+      .Field("everyFrame", &VelkorReadinessCheck::everyFrame);
+  registry.Class<VelkorAdsIsReady>("VelkorAdsIsReady", kModule).Base<VelkorReadinessCheck>();
+  registry.Class<VelkorInterstitialIsReady>("VelkorInterstitialIsReady", kModule).Base<VelkorReadinessCheck>();
+  registry.Class<VelkorAdsIsShowing>("VelkorAdsIsShowing", kModule)
+      .Base<fsm::Action>()
+      .Field("isShowing", &VelkorAdsIsShowing::isShowing)
+      .Field("isShowingEvent", &VelkorAdsIsShowing::isShowingEvent)
+      .Field("isNotShowingEvent", &VelkorAdsIsShowing::isNotShowingEvent)
+      .Field("everyFrame", &VelkorAdsIsShowing::everyFrame);
+  registry.Class<VelkorShowBanner>("VelkorShowBanner", kModule)
+      .Base<fsm::Action>()
+      .Field("noAdsProductId", &VelkorShowBanner::noAdsProductId);
+  registry.Class<VelkorHideBanner>("VelkorHideBanner", kModule).Base<fsm::Action>();
+  registry.Class<VelkorGetFromRemote>("VelkorGetFromRemote", kModule)
+      .Base<fsm::Action>()
+      .Field("keyName", &VelkorGetFromRemote::keyName)
+      .Field("defaultValue", &VelkorGetFromRemote::defaultValue)
+      .Field("storeVariable", &VelkorGetFromRemote::storeVariable);
+  registry.Class<VelkorSendEvent>("VelkorSendEvent", kModule)
+      .Base<fsm::Action>()
+      .Field("eventName", &VelkorSendEvent::eventName)
+      .Field("limitSendCount", &VelkorSendEvent::limitSendCount)
+      .Field("limitSendVariableToCheck", &VelkorSendEvent::limitSendVariableToCheck)
+      .Field("limitSendId", &VelkorSendEvent::limitSendId)
+      .Field("param1name", &VelkorSendEvent::param1name)
+      .Field("param1value", &VelkorSendEvent::param1value)
+      .Field("param2name", &VelkorSendEvent::param2name)
+      .Field("param2value", &VelkorSendEvent::param2value)
+      .Field("param3name", &VelkorSendEvent::param3name)
+      .Field("param3value", &VelkorSendEvent::param3value)
+      .Field("param4name", &VelkorSendEvent::param4name)
+      .Field("param4value", &VelkorSendEvent::param4value)
+      .Field("param5name", &VelkorSendEvent::param5name)
+      .Field("param5value", &VelkorSendEvent::param5value);
+  registry.Class<VelkorSendCoreEvent>("VelkorSendCoreEvent", kModule)
+      .Base<fsm::Action>()
+      .Field("eventName", &VelkorSendCoreEvent::eventName)
+      .Field("param1name", &VelkorSendCoreEvent::param1name)
+      .Field("param1value", &VelkorSendCoreEvent::param1value);
+  registry.Class<ClaimLevelPrize>("ClaimLevelPrize", kModule)
+      .Base<fsm::Action>()
+      .Field("prizeName", &ClaimLevelPrize::prizeName)
+      .Field("prizeValue", &ClaimLevelPrize::prizeValue)
+      .Field("itemEvent", &ClaimLevelPrize::itemEvent)
+      .Field("currencyEvent", &ClaimLevelPrize::currencyEvent)
+      .Field("failedEvent", &ClaimLevelPrize::failedEvent);
+
+  engine::RegisterComponent<SetAnimBoolProxy>(registry, "SetAnimBoolProxy", kModule).Base<fsm::EventProxy>();
+  engine::RegisterComponent<SetAnimIntProxy>(registry, "SetAnimIntProxy", kModule).Base<fsm::EventProxy>();
+  engine::RegisterComponent<SetAnimStringProxy>(registry, "SetAnimStringProxy", kModule).Base<fsm::EventProxy>();
+}
+
 }  // namespace
 
 void RegisterPresentationTypes() {
@@ -160,4 +249,5 @@ void RegisterPresentationTypes() {
   RegisterAnimation(registry);
   RegisterScreen(registry);
   RegisterCrowd(registry);
+  RegisterActions(registry);
 }

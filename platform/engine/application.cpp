@@ -39,9 +39,22 @@ bool EnsureFolder(std::string_view what, const std::string& folder) {
   return false;
 }
 
+// A device always names the application's own folders by absolute paths, and code below
+// relies on that (downloads refuse a relative destination rather than write wherever the
+// process happens to run), so a relative folder given by a host is anchored here, once.
+std::string Anchored(const std::string& folder) {
+  if (folder.empty()) return folder;
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+  return ec ? folder : absolute.lexically_normal().string();
+}
+
 }  // namespace
 
-bool Application::Configure(const ApplicationSettings& settings) {
+bool Application::Configure(const ApplicationSettings& given) {
+  ApplicationSettings settings = given;
+  settings.persistentDataPath = Anchored(given.persistentDataPath);
+  settings.temporaryCachePath = Anchored(given.temporaryCachePath);
   {
     std::lock_guard lock(Current().mutex);
     Current().settings = settings;

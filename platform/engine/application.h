@@ -38,8 +38,9 @@ class Application {
  public:
   Application() = delete;
 
-  // Takes the settings and creates the application's own folders. Returns false, with an
-  // error in the engine log for each, when a folder could not be created.
+  // Takes the settings and creates the application's own folders, which are kept as absolute
+  // paths (a relative one is taken from the working folder). Returns false, with an error in
+  // the engine log for each, when a folder could not be created.
   static bool Configure(const ApplicationSettings& settings);
   // Back to the unconfigured defaults: no folders, not playing, no recorded addresses.
   static void Reset();

@@ -25,6 +25,13 @@ void Action::SendEvent(const EventSetting& event) {
   if (event.IsSet()) SendEvent(event.name());
 }
 
+void Action::SendEventOrFinish(const EventSetting& event) {
+  if (event.IsSet())
+    SendEvent(event);
+  else
+    Finish();
+}
+
 void Action::SendEvent(std::string_view eventName) {
   if (!IsActive()) return;
   machine_->SendEvent(eventName);

@@ -68,6 +68,9 @@ class Action {
   // action's state is no longer active, so a late callback cannot move the machine.
   void SendEvent(const EventSetting& event);
   void SendEvent(std::string_view eventName);
+  // Sends the event when it is set, else finishes: how an action ends that may or may not
+  // have an event configured for the outcome.
+  void SendEventOrFinish(const EventSetting& event);
 
  private:
   friend class StateMachine;

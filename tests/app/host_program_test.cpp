@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,55 @@ TEST_F(HostProgramTest, ShotsAskedForWithoutRenderingFailTheRun) {
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("cannot take the shot picture: this run draws no pictures"), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(folder / "data" / "shots" / "picture.png"));
+}
+
+// The flow line of a run's summary: state, level and fights won.
+struct FlowLine {
+  std::string state;
+  int level = -1;
+  int fights = -1;
+};
+
+FlowLine ReadFlowLine(const std::string& out) {
+  FlowLine flow;
+  const std::size_t line = out.find("flow: state '");
+  if (line == std::string::npos) return flow;
+  char state[32] = {};
+  if (std::sscanf(out.c_str() + line, "flow: state '%31[^']', level %d, %d fights won", state, &flow.level,
+                  &flow.fights) == 3)
+    flow.state = state;
+  return flow;
+}
+
+TEST_F(HostProgramTest, TheScenesFlowGraphStartsTheSdkAndPlaysFightsByTheRemoteTimings) {
+  const Outcome start = RunArena(folder, WithData({"--frames", "60", "--no-render"}));
+  ASSERT_EQ(start.status, 0) << start.out << start.err;
+  EXPECT_NE(start.out.find("sdk: Velkor "), std::string::npos) << "the graph's start action started the SDK: " << start.out;
+  EXPECT_EQ(ReadFlowLine(start.out).state, "Menu") << start.out;
+
+  // 38 s of game time. Without remote values the flow runs on its defaults (5 s of menu, a
+  // 20 s fight, two wins a level): one fight, no level. With one-second menus and two-second
+  // fights, a level for every win, and neither interstitials nor prize videos (whose length is
+  // the mediation SDK's), at least five fights fit. The remote values arrive on the plugin's
+  // thread, before or after the first menu reads them, so the first round may still run on the
+  // defaults (then its win counts towards the next level).
+  const std::vector<std::string> frames = {"--frames", "2280", "--no-render"};
+  const Outcome plain = RunArena(folder, WithData(frames));
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  const FlowLine defaults = ReadFlowLine(plain.out);
+  EXPECT_EQ(defaults.fights, 1) << plain.out;
+  EXPECT_EQ(defaults.level, 1) << "two wins make a level by default";
+
+  WriteFile(folder / "remote.json", R"({"MENU_SECONDS": "1", "FIGHT_SECONDS": "2", "FIGHTS_PER_LEVEL": "1",
+                                        "INTERSTITIALS_ACTIVE": "FALSE", "LEVEL_PRIZE_VIDEO_ACTIVE": "FALSE"})");
+  std::vector<std::string> args = frames;
+  args.insert(args.end(), {"--remote-config", (folder / "remote.json").string()});
+  const Outcome remote = RunArena(folder, WithData(args));
+  ASSERT_EQ(remote.status, 0) << remote.out << remote.err;
+  const FlowLine quick = ReadFlowLine(remote.out);
+  EXPECT_GE(quick.fights, 5) << remote.out;
+  EXPECT_TRUE(quick.level == quick.fights + 1 || quick.level == quick.fights)
+      << "a level for every win (but perhaps the first): level " << quick.level << ", " << quick.fights << " fights";
 }
 
 TEST_F(HostProgramTest, ATapScriptUnlocksTheTesterOverlayWithTheCornersAndPressesItsButtons) {

@@ -18,6 +18,7 @@
 #include "platform/engine/service_test_support.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui/slider.h"
+#include "game/game_scene_support.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class FighterContentTest : public ::testing::Test {
                                                                      .clock = std::make_shared<engine::ManualClock>()});
     const std::optional<std::string> scene = engine::SceneFiles::Register("Scenes/Game");
     EXPECT_EQ(scene, "Game");
-    engine::SceneManager::LoadScene("Game");
+    game_test::LoadGameSceneWithoutFlow();
     engine->Tick(1.0 / 60);
     fighter = GameObject::Find("Fighter");
   }

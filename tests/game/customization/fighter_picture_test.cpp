@@ -21,6 +21,7 @@
 #include "platform/engine/service_test_support.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui/slider.h"
+#include "game/game_scene_support.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class FighterPictureTest : public ::testing::Test {
     renderer = engine::render::FrameRenderer::Create({.rasterThreads = 0}, error);
     EXPECT_NE(renderer, nullptr) << error;
     EXPECT_EQ(engine::SceneFiles::Register("Scenes/Game"), std::optional<std::string>("Game"));
-    engine::SceneManager::LoadScene("Game");
+    game_test::LoadGameSceneWithoutFlow();
     for (int i = 0; i < 3; ++i) engine->Tick(1.0 / 60);
     fighter = GameObject::Find("Fighter");
     camera = engine::Object::FindObjectOfType<engine::Camera>();

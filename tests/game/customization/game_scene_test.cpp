@@ -16,6 +16,7 @@
 #include "platform/engine/resources.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/service_test_support.h"
+#include "game/game_scene_support.h"
 
 namespace customization_testing {
 namespace {
@@ -43,7 +44,7 @@ class GameSceneTest : public ::testing::Test {
   void Start() {
     const std::optional<std::string> name = engine::SceneFiles::Register("Scenes/Game");
     ASSERT_EQ(name, std::optional<std::string>("Game"));
-    engine::SceneManager::LoadScene("Game");
+    game_test::LoadGameSceneWithoutFlow();
     engine->Tick(0.02);
   }
 

@@ -26,6 +26,7 @@
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/service_test_support.h"
 #include "platform/engine/ui/layout_group.h"
+#include "game/game_scene_support.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class ShippedScreenTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_EQ(engine::SceneFiles::Register("Scenes/Game"), std::optional<std::string>("Game"));
-    engine::SceneManager::LoadScene("Game");
+    game_test::LoadGameSceneWithoutFlow();
     for (int i = 0; i < 3; ++i) engine->Tick(1.0 / 60.0);
     screen = engine::Object::FindObjectOfType<CustomizationPanel>();
     ASSERT_NE(screen, nullptr);

@@ -46,6 +46,22 @@ TEST_F(ApplicationTest, ConfigureCreatesTheApplicationsOwnFolders) {
   EXPECT_TRUE(Application::Configure(settings));
 }
 
+TEST_F(ApplicationTest, RelativeFoldersOfTheApplicationAreKeptAsAbsolutePaths) {
+  // A host started with "--data build/arena-data" must not hand relative folders to code that
+  // writes files: downloads refuse relative destinations.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  ApplicationSettings settings;
+  settings.persistentDataPath = "data/./files";
+  settings.temporaryCachePath = "cache";
+  const bool configured = Application::Configure(settings);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(configured);
+  EXPECT_EQ(Application::persistentDataPath(), (folder.Path() / "data/files").string());
+  EXPECT_EQ(Application::temporaryCachePath(), (folder.Path() / "cache").string());
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "data/files"));
+}
+
 TEST_F(ApplicationTest, FolderThatCannotBeCreatedIsReported) {
   testing::WriteFile(folder / "occupied", "a file");
   ApplicationSettings settings;
