@@ -41,7 +41,7 @@
 #include "platform/engine/graphics/graphics.h"
 #include "platform/engine/graphics/renderer.h"
 #include "platform/engine/transform.h"
-#include "ratio_reporter.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -208,9 +208,8 @@ BENCHMARK(BM_RemoveChildrenOnly)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Ap
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::Summary reporter;
+  if (!bench::Run(argc, argv, reporter)) return 1;
   std::printf("\n");
   for (const char* n : {"1", "2", "4", "8"})
     reporter.PrintRatio((std::string("frame / copy, grandstands ") + n).c_str(), std::string("BM_GrandstandFrame/") + n,
@@ -219,6 +218,5 @@ int main(int argc, char** argv) {
   for (const char* n : {"1000", "2000", "4000", "8000"})
     reporter.PrintRatio((std::string("conversion / removal, children ") + n).c_str(), std::string("BM_Conversion/") + n,
                         std::string("BM_RemoveChildrenOnly/") + n);
-  benchmark::Shutdown();
   return 0;
 }

@@ -31,7 +31,7 @@
 
 #include "framework/priority_queue/generic_priority_queue.h"
 #include "framework/priority_queue/simple_priority_queue.h"
-#include "ratio_reporter.h"
+#include "bench_support.h"
 
 // ---------------------------------------------------------------------------------------
 // Allocation counting
@@ -320,9 +320,8 @@ BENCHMARK(BM_Boost_UpdatePriority)->Apply(Sizes);
 BENCHMARK(BM_Simple_EnqueueDequeue)->Apply(Sizes);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::Summary reporter;
+  if (!bench::Run(argc, argv, reporter)) return 1;
   std::printf("\nRatio ours / peer, per operation (goal: enqueue/dequeue <= 1.5, update <= 1)\n");
   for (const char* n : {"1000", "10000", "100000", "1000000"}) {
     const std::string size = std::string("/") + n;
@@ -335,6 +334,5 @@ int main(int argc, char** argv) {
     reporter.PrintRatio(("simple vs generic enqueue+dequeue" + size).c_str(), "BM_Simple_EnqueueDequeue" + size,
                         "BM_Generic_EnqueueDequeue" + size);
   }
-  benchmark::Shutdown();
   return 0;
 }

@@ -40,7 +40,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/render/frame_renderer.h"
 #include "platform/engine/scene_manager.h"
-#include "ratio_reporter.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -158,9 +158,8 @@ BENCHMARK(BM_ClearAndReadBack)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::Summary reporter;
+  if (!bench::Run(argc, argv, reporter)) return 1;
   std::printf("\n");
   for (const char* width : {"320", "640", "1280", "1920"}) {
     const std::string w = width;
@@ -169,6 +168,5 @@ int main(int argc, char** argv) {
     reporter.PrintRatio(("without crowd / clear+read, " + w).c_str(), "BM_GameFrame/width:" + w + "/crowd:0",
                         "BM_ClearAndReadBack/width:" + w);
   }
-  benchmark::Shutdown();
   return 0;
 }

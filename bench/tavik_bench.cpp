@@ -29,7 +29,7 @@
 #include "framework/crosspromo/tavik/register_types.h"
 #include "framework/crosspromo/tavik/tavik_waterfall_source.h"
 #include "framework/logging/register_types.h"
-#include "ratio_reporter.h"
+#include "bench_support.h"
 
 // ---- allocation counting --------------------------------------------------------------------
 
@@ -201,8 +201,8 @@ void Case(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK(Case<Ours>)->Name("QueueAnswer/Ours")->Arg(125)->Arg(500)->Arg(2000)->Arg(8000);
-BENCHMARK(Case<Peer>)->Name("QueueAnswer/RapidJson")->Arg(125)->Arg(500)->Arg(2000)->Arg(8000);
+BENCHMARK(Case<Ours>)->Name("QueueAnswer/Ours")->Arg(125)->Arg(500)->Arg(2000)->Arg(8000)->Apply(bench::Spread);
+BENCHMARK(Case<Peer>)->Name("QueueAnswer/RapidJson")->Arg(125)->Arg(500)->Arg(2000)->Arg(8000)->Apply(bench::Spread);
 
 }  // namespace
 
@@ -213,14 +213,12 @@ int main(int argc, char** argv) {
   Pellago::RegisterJsonTypes();
   Pellago::CrossPromo::RegisterCrossPromoTypes();
   Pellago::CrossPromo::Tavik::RegisterTavikTypes();
-  benchmark::Initialize(&argc, argv);
-  bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  bench::Summary reporter;
+  if (!bench::Run(argc, argv, reporter, 9)) return 1;
   std::printf("\nRatio of times, ours / RapidJSON (goal: at most 3 at 500 ads)\n");
   for (const char* ads : {"125", "500", "2000", "8000"}) {
     const std::string what = std::string(ads) + " ads";
     reporter.PrintRatio(what.c_str(), std::string("QueueAnswer/Ours/") + ads, std::string("QueueAnswer/RapidJson/") + ads);
   }
-  benchmark::Shutdown();
   return 0;
 }

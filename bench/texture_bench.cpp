@@ -1,27 +1,37 @@
 // Texture composition: the fighter's skin texture (the base skin resized to 1024 wide and
 // seven layers) and clothing texture (four layers), composed by the texture processor from
-// the shipped content, against two yardsticks measured in the same run:
+// the shipped content, against yardsticks measured in the same run:
+//   - the floor: a kernel that touches exactly the bytes a composition must touch: it writes
+//     the target once, then reads each layer's source and reads and writes each layer's
+//     destination rectangle once (one add per pixel, vectorised);
+//   - the changed-layer floor: reading one layer's source and its destination rectangle
+//     once, the least a recomposition after that layer changed must touch;
+//   - pixman as its users would use it, twice: every layer composited over the whole target
+//     (no knowledge of where a layer lands), and each layer over its destination rectangle;
 //   - the reference processor, a plain per-pixel floating-point implementation of the same
-//     sampling and blend (checked first to agree within a few levels per channel);
-//   - a memory floor: a vectorised kernel that reads nine target-sized buffers and writes
-//     one, the cost of touching every target pixel once per step of the skin composition.
-// Also shown: a plain pixman composition of the same shape (the base resized over the whole
-// target, then every layer composited over the whole target), and the skin composition with
-// cold caches.
+//     sampling and blend.
+// Cases of ours: a first composition (every cache of the processor emptied before it), a
+// recomposition after a layer changed (the hair swapped between two colours, a tattoo
+// between two designs, the shirt between two garments), and the same steps again unchanged.
+//
+// Before timing, the benchmark checks that the processor agrees with the reference within 3
+// levels per channel and that a recomposition gives exactly the pixels of a first
+// composition with the same steps, and stops if either fails.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/engine/graphics/image_conversion.h"
 #include "platform/engine/graphics/render_texture.h"
 #include "platform/engine/graphics/texture_2d.h"
@@ -76,25 +86,50 @@ constexpr LayerSetting kSkinLayers[] = {
 constexpr LayerSetting kClothingLayers[] = {
     {2, 2, 0, -1, 1}, {2, 2, -1, -1, 1}, {2, 2, 0, 0, 1}, {2, 2, -1, 0, 1},
 };
+// What the recomposition cases swap in: (layer index, the other texture).
+constexpr int kHair = 1, kFrontTattoo = 3, kShirt = 0;
+const char* const kOtherHair = "Textures/Hair/HairBlonde";
+const char* const kOtherTattoo = "Textures/TattooFront/TattooFrontPhoenix";
+const char* const kOtherShirt = "Textures/Top/TopHoodie";
+
+// The target rectangle a clamped layer lands in, rounded outwards by a pixel for the filter's
+// reach and kept inside the target: where both of its coordinates lie in [0, 1].
+struct Rect {
+  int x0, y0, x1, y1;
+  int Area() const { return (x1 - x0) * (y1 - y0); }
+};
+
+Rect Landing(const LayerSetting& s, int width, int height) {
+  auto span = [](float tiling, float offset, int pixels, int& from, int& to) {
+    const double a = (0.0 - offset) / tiling * pixels, b = (1.0 - offset) / tiling * pixels;
+    from = std::clamp(static_cast<int>(std::floor(std::min(a, b))) - 1, 0, pixels);
+    to = std::clamp(static_cast<int>(std::ceil(std::max(a, b))) + 1, 0, pixels);
+  };
+  Rect r{};
+  span(s.tx, s.ox, width, r.x0, r.x1);
+  span(s.ty, s.oy, height, r.y0, r.y1);
+  return r;
+}
 
 struct Composition {
   ResizeStep resize;
   std::vector<std::unique_ptr<Texture2D>> textures;
   std::vector<LayerStep> layers;
   std::vector<const Step*> steps;
+  std::span<const LayerSetting> settings;
 
-  Composition(std::span<const LayerSetting> settings, std::span<const char* const> files) {
+  Composition(std::span<const LayerSetting> placement, std::span<const char* const> files) : settings(placement) {
     resize.mode = texproc::ResizeMode::ByPixelSize;
     resize.aspectRatio = texproc::AspectRatio::LockedByWidth;
     resize.width = kTargetWidth;
-    layers.resize(settings.size());
-    for (std::size_t i = 0; i < settings.size(); ++i) {
+    layers.resize(placement.size());
+    for (std::size_t i = 0; i < placement.size(); ++i) {
       textures.push_back(Load(files[i]));
       LayerStep& layer = layers[i];
       layer.texture = textures.back().get();
-      layer.tiling = {settings[i].tx, settings[i].ty};
-      layer.offset = {settings[i].ox, settings[i].oy};
-      layer.opacity = settings[i].opacity;
+      layer.tiling = {placement[i].tx, placement[i].ty};
+      layer.offset = {placement[i].ox, placement[i].oy};
+      layer.opacity = placement[i].opacity;
     }
     steps.push_back(&resize);
     for (const LayerStep& layer : layers) steps.push_back(&layer);
@@ -105,6 +140,9 @@ struct Fixture {
   std::unique_ptr<Texture2D> base = Load(kSkinBase);
   Composition skin{kSkinLayers, kSkinLayerFiles};
   Composition clothing{kClothingLayers, kClothingLayerFiles};
+  std::unique_ptr<Texture2D> otherHair = Load(kOtherHair);
+  std::unique_ptr<Texture2D> otherTattoo = Load(kOtherTattoo);
+  std::unique_ptr<Texture2D> otherShirt = Load(kOtherShirt);
   int targetHeight() const { return kTargetWidth * base->height() / base->width(); }
 };
 
@@ -113,60 +151,66 @@ Fixture& Shared() {
   return fixture;
 }
 
-void BM_SkinComposition(benchmark::State& state) {
-  Fixture& f = Shared();
-  texproc::TextureProcessor processor;
-  std::shared_ptr<engine::RenderTexture> target;
-  for (auto _ : state) {
-    processor.Process(*f.base, f.skin.steps, target);
-    benchmark::DoNotOptimize(target->pixelData().data());
-  }
-}
+// ---- ours -----------------------------------------------------------------------------------
 
-void BM_SkinCompositionColdCaches(benchmark::State& state) {
+void BM_First(benchmark::State& state, Composition* composition) {
   Fixture& f = Shared();
   texproc::TextureProcessor processor;
   std::shared_ptr<engine::RenderTexture> target;
+  processor.Process(*f.base, composition->steps, target);
   for (auto _ : state) {
     processor.ReleaseResources();
-    processor.Process(*f.base, f.skin.steps, target);
+    processor.Process(*f.base, composition->steps, target);
     benchmark::DoNotOptimize(target->pixelData().data());
   }
 }
 
-void BM_ClothingComposition(benchmark::State& state) {
+// Each iteration swaps one layer's texture between two and recomposes.
+void BM_LayerChange(benchmark::State& state, Composition* composition, int layer, const Texture2D* other) {
   Fixture& f = Shared();
   texproc::TextureProcessor processor;
   std::shared_ptr<engine::RenderTexture> target;
+  LayerStep& step = composition->layers[static_cast<std::size_t>(layer)];
+  const engine::Texture* textures[2] = {step.texture, other};
+  processor.Process(*f.base, composition->steps, target);
+  int which = 0;
   for (auto _ : state) {
-    processor.Process(*f.base, f.clothing.steps, target);
+    which ^= 1;
+    step.texture = textures[which];
+    processor.Process(*f.base, composition->steps, target);
+    benchmark::DoNotOptimize(target->pixelData().data());
+  }
+  step.texture = textures[0];
+}
+
+void BM_Unchanged(benchmark::State& state, Composition* composition) {
+  Fixture& f = Shared();
+  texproc::TextureProcessor processor;
+  std::shared_ptr<engine::RenderTexture> target;
+  processor.Process(*f.base, composition->steps, target);
+  for (auto _ : state) {
+    processor.Process(*f.base, composition->steps, target);
     benchmark::DoNotOptimize(target->pixelData().data());
   }
 }
 
-void BM_SkinReference(benchmark::State& state) {
+void BM_Reference(benchmark::State& state, Composition* composition) {
   Fixture& f = Shared();
   for (auto _ : state) {
-    auto image = texproc::ReferenceProcessor::Process(*f.base, f.skin.steps);
+    auto image = texproc::ReferenceProcessor::Process(*f.base, composition->steps);
     benchmark::DoNotOptimize(image->pixels.data());
   }
 }
 
-void BM_ClothingReference(benchmark::State& state) {
-  Fixture& f = Shared();
-  for (auto _ : state) {
-    auto image = texproc::ReferenceProcessor::Process(*f.base, f.clothing.steps);
-    benchmark::DoNotOptimize(image->pixels.data());
-  }
-}
+// ---- pixman, as its users would use it --------------------------------------------------------
 
-// Plain pixman: the base resized bilinearly over the whole target, then every layer
-// composited over the whole target through its transform with edge padding, a solid mask
-// for partial opacity.
-void BM_SkinPlainPixman(benchmark::State& state) {
+// The base resized bilinearly over the whole target, then every layer composited through its
+// transform with edge padding, a solid mask for partial opacity; over the whole target, or
+// over the rectangle the layer lands in.
+void BM_Pixman(benchmark::State& state, Composition* composition, bool rectangles) {
   Fixture& f = Shared();
   std::vector<std::vector<std::uint32_t>> premultiplied;
-  for (const auto& texture : f.skin.textures) {
+  for (const auto& texture : composition->textures) {
     std::vector<std::uint32_t> pixels;
     for (Color32 c : texture->pixelData()) {
       auto mul = [&](std::uint8_t v) { return static_cast<std::uint32_t>(std::lround(v * c.a / 255.0)); };
@@ -186,12 +230,13 @@ void BM_SkinPlainPixman(benchmark::State& state) {
   pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(bw) / width), pixman_double_to_fixed(double(bh) / height));
   pixman_image_set_transform(src, &scale);
   std::vector<pixman_image_t*> layers;
+  std::vector<Rect> where;
   for (std::size_t i = 0; i < premultiplied.size(); ++i) {
-    const int lw = f.skin.textures[i]->width(), lh = f.skin.textures[i]->height();
+    const int lw = composition->textures[i]->width(), lh = composition->textures[i]->height();
     pixman_image_t* layer = pixman_image_create_bits(PIXMAN_a8b8g8r8, lw, lh, premultiplied[i].data(), lw * 4);
     pixman_image_set_filter(layer, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     pixman_image_set_repeat(layer, PIXMAN_REPEAT_PAD);
-    const LayerSetting& s = kSkinLayers[i];
+    const LayerSetting& s = composition->settings[i];
     pixman_transform_t t;
     std::memset(&t, 0, sizeof t);
     t.matrix[0][0] = pixman_double_to_fixed(s.tx * lw / double(width));
@@ -201,14 +246,17 @@ void BM_SkinPlainPixman(benchmark::State& state) {
     t.matrix[2][2] = pixman_fixed_1;
     pixman_image_set_transform(layer, &t);
     layers.push_back(layer);
+    where.push_back(rectangles ? Landing(s, width, height) : Rect{0, 0, width, height});
   }
   pixman_color_t tattoo{0, 0, 0, static_cast<std::uint16_t>(148 * 257)};
   pixman_image_t* mask = pixman_image_create_solid_fill(&tattoo);
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, width, height);
-    for (std::size_t i = 0; i < layers.size(); ++i)
-      pixman_image_composite32(PIXMAN_OP_OVER, layers[i], kSkinLayers[i].opacity < 1 ? mask : nullptr, dst, 0, 0, 0,
-                               0, 0, 0, width, height);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+      const Rect& r = where[i];
+      pixman_image_composite32(PIXMAN_OP_OVER, layers[i], composition->settings[i].opacity < 1 ? mask : nullptr, dst,
+                               r.x0, r.y0, r.x0, r.y0, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+    }
     benchmark::DoNotOptimize(target.data());
   }
   for (pixman_image_t* layer : layers) pixman_image_unref(layer);
@@ -217,33 +265,62 @@ void BM_SkinPlainPixman(benchmark::State& state) {
   pixman_image_unref(dst);
 }
 
-// The floor: read nine target-sized buffers, write one.
-void BM_MemoryFloor(benchmark::State& state) {
-  const std::size_t kPixels = static_cast<std::size_t>(kTargetWidth) * Shared().targetHeight();
-  std::vector<std::vector<std::uint32_t>> inputs(9, std::vector<std::uint32_t>(kPixels));
-  for (std::size_t i = 0; i < inputs.size(); ++i)
-    for (std::size_t p = 0; p < kPixels; ++p) inputs[i][p] = static_cast<std::uint32_t>(p * (i + 3));
-  std::vector<std::uint32_t> out(kPixels);
-  for (auto _ : state) {
-    const std::uint32_t* in[9];
-    for (int i = 0; i < 9; ++i) in[i] = inputs[static_cast<std::size_t>(i)].data();
-    std::uint32_t* o = out.data();
-    for (std::size_t p = 0; p < kPixels; ++p)
-      o[p] = in[0][p] ^ in[1][p] ^ in[2][p] ^ in[3][p] ^ in[4][p] ^ in[5][p] ^ in[6][p] ^ in[7][p] ^ in[8][p];
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
+// ---- floors ----------------------------------------------------------------------------------
+
+// Reads every texel of a layer once.
+std::uint32_t ReadLayer(const Texture2D& texture) {
+  const auto* p = reinterpret_cast<const std::uint32_t*>(texture.pixelData().data());
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0, n = texture.pixelData().size(); i < n; ++i) sum += p[i];
+  return sum;
+}
+
+// Reads and writes every pixel of `r` once.
+void TouchRect(std::uint32_t* target, int width, const Rect& r, std::uint32_t value) {
+  for (int y = r.y0; y < r.y1; ++y) {
+    std::uint32_t* row = target + static_cast<std::size_t>(y) * width;
+    for (int x = r.x0; x < r.x1; ++x) row[x] += value;
   }
 }
 
-BENCHMARK(BM_MemoryFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SkinComposition)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SkinCompositionColdCaches)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClothingComposition)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SkinPlainPixman)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SkinReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClothingReference)->Unit(benchmark::kMillisecond);
+// Writes the target once, then reads each layer's source and reads and writes each layer's
+// rectangle once.
+void BM_Floor(benchmark::State& state, Composition* composition) {
+  Fixture& f = Shared();
+  const int width = kTargetWidth, height = f.targetHeight();
+  std::vector<std::uint32_t> target(static_cast<std::size_t>(width) * height);
+  std::vector<Rect> rects;
+  std::int64_t touched = 0;
+  for (const LayerSetting& s : composition->settings) {
+    rects.push_back(Landing(s, width, height));
+    touched += rects.back().Area();
+  }
+  for (auto _ : state) {
+    std::fill(target.begin(), target.end(), 0xFF808080u);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      TouchRect(target.data(), width, rects[i], ReadLayer(*composition->textures[i]));
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["layer_pixels"] = static_cast<double>(touched);
+}
 
-// Before timing anything: the optimised and the reference composition must agree.
+// Reads one layer's source and reads and writes its rectangle once.
+void BM_ChangedLayerFloor(benchmark::State& state, Composition* composition, int layer) {
+  Fixture& f = Shared();
+  const int width = kTargetWidth, height = f.targetHeight();
+  std::vector<std::uint32_t> target(static_cast<std::size_t>(width) * height, 0xFF808080u);
+  const Rect r = Landing(composition->settings[static_cast<std::size_t>(layer)], width, height);
+  for (auto _ : state) {
+    TouchRect(target.data(), width, r, ReadLayer(*composition->textures[static_cast<std::size_t>(layer)]));
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["layer_pixels"] = static_cast<double>(r.Area());
+}
+
+// ---- checks before timing --------------------------------------------------------------------
+
 int MaxDifference(const Composition& composition, const Texture2D& base) {
   texproc::TextureProcessor processor;
   std::shared_ptr<engine::RenderTexture> target;
@@ -258,43 +335,83 @@ int MaxDifference(const Composition& composition, const Texture2D& base) {
   return worst;
 }
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      // One figure per benchmark: the single run, or the median of repetitions.
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+// Whether recomposing after swapping `layer` to `other` gives the pixels of a first
+// composition of the swapped steps.
+bool RecompositionIsExact(Composition& composition, const Texture2D& base, int layer, const Texture2D& other) {
+  texproc::TextureProcessor processor;
+  std::shared_ptr<engine::RenderTexture> target;
+  processor.Process(base, composition.steps, target);
+  LayerStep& step = composition.layers[static_cast<std::size_t>(layer)];
+  const engine::Texture* original = step.texture;
+  step.texture = &other;
+  processor.Process(base, composition.steps, target);
+  texproc::TextureProcessor fresh;
+  std::shared_ptr<engine::RenderTexture> expected;
+  fresh.Process(base, composition.steps, expected);
+  step.texture = original;
+  auto a = target->pixelData();
+  auto b = expected->pixelData();
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  Fixture& f = Shared();
   constexpr int kTolerance = 3;
-  int skin = MaxDifference(Shared().skin, *Shared().base);
-  int clothing = MaxDifference(Shared().clothing, *Shared().base);
+  const int skin = MaxDifference(f.skin, *f.base);
+  const int clothing = MaxDifference(f.clothing, *f.base);
   std::printf("largest difference from the reference per channel: skin %d, clothing %d (tolerance %d)\n", skin,
               clothing, kTolerance);
   if (skin > kTolerance || clothing > kTolerance) return 1;
+  const bool exact = RecompositionIsExact(f.skin, *f.base, kHair, *f.otherHair) &&
+                     RecompositionIsExact(f.skin, *f.base, kFrontTattoo, *f.otherTattoo) &&
+                     RecompositionIsExact(f.clothing, *f.base, kShirt, *f.otherShirt);
+  std::printf("recompositions give the pixels of first compositions: %s\n", exact ? "yes" : "NO");
+  if (!exact) return 1;
 
-  benchmark::Initialize(&argc, argv);
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  auto& t = collector.times;
-  auto ratio = [&](const char* a, const char* b) {
-    return t.count(a) && t.count(b) && t[b] > 0 ? t[a] / t[b] : 0.0;
+  auto ms = [](benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond);
+    bench::Spread(b);
   };
-  std::printf("\nskin composition:      %.2fx the memory floor, %.1fx faster than the reference\n",
-              ratio("BM_SkinComposition", "BM_MemoryFloor"), ratio("BM_SkinReference", "BM_SkinComposition"));
-  std::printf("skin with cold caches: %.2fx the memory floor\n", ratio("BM_SkinCompositionColdCaches", "BM_MemoryFloor"));
-  std::printf("clothing composition:  %.2fx the memory floor, %.1fx faster than the reference\n",
-              ratio("BM_ClothingComposition", "BM_MemoryFloor"),
-              ratio("BM_ClothingReference", "BM_ClothingComposition"));
-  std::printf("plain pixman (skin):   %.2fx the memory floor; reference (skin): %.1fx the floor\n",
-              ratio("BM_SkinPlainPixman", "BM_MemoryFloor"), ratio("BM_SkinReference", "BM_MemoryFloor"));
-  benchmark::Shutdown();
+  Composition* s = &f.skin;
+  Composition* c = &f.clothing;
+  benchmark::RegisterBenchmark("Skin/Floor", BM_Floor, s)->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/First", BM_First, s)->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/HairChange", BM_LayerChange, s, kHair, f.otherHair.get())->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/HairChangeFloor", BM_ChangedLayerFloor, s, kHair)->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/TattooChange", BM_LayerChange, s, kFrontTattoo, f.otherTattoo.get())->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/TattooChangeFloor", BM_ChangedLayerFloor, s, kFrontTattoo)->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/Unchanged", BM_Unchanged, s)->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/PixmanWholeTarget", BM_Pixman, s, false)->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/PixmanRectangles", BM_Pixman, s, true)->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/Reference", BM_Reference, s)->Apply(ms);
+  benchmark::RegisterBenchmark("Clothing/Floor", BM_Floor, c)->Apply(ms);
+  benchmark::RegisterBenchmark("Clothing/First", BM_First, c)->Apply(ms);
+  benchmark::RegisterBenchmark("Clothing/ShirtChange", BM_LayerChange, c, kShirt, f.otherShirt.get())->Apply(ms);
+  benchmark::RegisterBenchmark("Clothing/ShirtChangeFloor", BM_ChangedLayerFloor, c, kShirt)->Apply(ms);
+  benchmark::RegisterBenchmark("Clothing/PixmanRectangles", BM_Pixman, c, true)->Apply(ms);
+  benchmark::RegisterBenchmark("Clothing/Reference", BM_Reference, c)->Apply(ms);
+
+  bench::Summary summary;
+  if (!bench::Run(argc, argv, summary)) return 1;
+  std::printf("\nRatios of medians\n");
+  summary.PrintRatio("skin, first composition / floor", "Skin/First", "Skin/Floor");
+  summary.PrintRatio("skin, after a hair change / floor", "Skin/HairChange", "Skin/Floor");
+  summary.PrintRatio("skin, after a hair change / changed-layer floor", "Skin/HairChange", "Skin/HairChangeFloor");
+  summary.PrintRatio("skin, after a tattoo change / floor", "Skin/TattooChange", "Skin/Floor");
+  summary.PrintRatio("skin, after a tattoo change / changed-layer floor", "Skin/TattooChange",
+                     "Skin/TattooChangeFloor");
+  summary.PrintRatio("skin, unchanged / floor", "Skin/Unchanged", "Skin/Floor");
+  summary.PrintRatio("skin, first composition / pixman rectangles", "Skin/First", "Skin/PixmanRectangles");
+  summary.PrintRatio("skin, pixman whole target / floor", "Skin/PixmanWholeTarget", "Skin/Floor");
+  summary.PrintRatio("skin, pixman rectangles / floor", "Skin/PixmanRectangles", "Skin/Floor");
+  summary.PrintRatio("skin, reference / first composition", "Skin/Reference", "Skin/First");
+  summary.PrintRatio("clothing, first composition / floor", "Clothing/First", "Clothing/Floor");
+  summary.PrintRatio("clothing, after a shirt change / floor", "Clothing/ShirtChange", "Clothing/Floor");
+  summary.PrintRatio("clothing, after a shirt change / changed-layer floor", "Clothing/ShirtChange",
+                     "Clothing/ShirtChangeFloor");
+  summary.PrintRatio("clothing, first composition / pixman rectangles", "Clothing/First", "Clothing/PixmanRectangles");
+  summary.PrintRatio("clothing, reference / first composition", "Clothing/Reference", "Clothing/First");
   return 0;
 }

@@ -1,6 +1,9 @@
 #include "framework/core/reflection_utility.h"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/text.h"
 #include "framework/core/exceptions.h"
@@ -9,71 +12,83 @@ namespace Pellago::Utility {
 
 namespace {
 
-// The qualifiers of an assembly-qualified type name that do not take part in a lookup, as the
-// runtime's pattern engine removes them:
-//   , ((Culture|PublicKeyToken)=\w*)|(, Version=\d+.\d+.\d+.\d+)
-// where "." is any character but a line break. Type names arrive in outside text (encoded
-// types in JSON), so the pattern is matched by hand: a backtracking pattern engine recurses
-// once per character and overflows the stack on a long name.
-bool IsWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+// The qualifiers of an assembly-qualified type name that do not take part in a lookup are
+// every match of
+//     , ((Culture|PublicKeyToken)=\w*)|(, Version=\d+.\d+.\d+.\d+)
+// as the runtime's pattern engine finds them (left to right, each quantifier as long as the
+// rest still matches, "." any character but a line break). Type names come from documents,
+// so the matching below runs in time and stack linear in the name instead of backtracking.
+
+bool IsWordChar(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAnyChar(char c) { return c != '\n' && c != '\r'; }
 
-// The end of "\d+.\d+.\d+.\d+" matched at `at` with the pattern engine's choices (each
-// "\d+" as long as still lets the rest match), or npos.
-std::size_t MatchVersionNumbers(std::string_view text, std::size_t at) {
-  // The digit run from each position, so that each "\d+" knows how far it may reach.
-  auto runEnd = [&](std::size_t from) {
-    std::size_t end = from;
-    while (end < text.size() && IsDigit(text[end])) ++end;
-    return end;
-  };
-  // Matches the `remaining` groups from `from`; a group is its digits and, but for the last,
-  // the one character after them. The groups' digits are taken greedily and given back one by
-  // one, as the pattern engine does; the search is iterative, and a failure of the later
-  // groups happens within the short tail, so it stays short.
-  struct Frame {
-    std::size_t from;
-    std::size_t take;  // digits this group takes now
-  };
-  Frame frames[4];
-  int group = 0;
-  frames[0] = {at, runEnd(at) - at};
-  while (true) {
-    Frame& f = frames[group];
-    if (f.take == 0) {  // this group cannot match any more: back to the one before
-      if (group == 0) return std::string_view::npos;
-      --group;
-      --frames[group].take;
-      continue;
+// Where "\d+.\d+.\d+.\d+" matching from each position ends (-1: no match there). Each
+// "\d+." takes the longest run of digits after which the rest still matches: within one run
+// of digits, the one position that ends the run furthest along that still completes serves
+// every start in the run.
+class VersionMatcher {
+ public:
+  explicit VersionMatcher(std::string_view text) : text_(text) {
+    const std::size_t n = text.size();
+    run_.assign(n + 1, 0);
+    for (std::size_t q = n; q-- > 0;) run_[q] = IsDigit(text[q]) ? run_[q + 1] + 1 : 0;
+    // The last "\d+": as long as the run.
+    std::vector<std::int64_t> next(n + 2, -1);
+    for (std::size_t q = 0; q < n; ++q)
+      if (run_[q] > 0) next[q] = static_cast<std::int64_t>(q + run_[q]);
+    // Then three times "\d+.", each in front of what is already worked out.
+    for (int level = 0; level < 3; ++level) {
+      std::vector<std::int64_t> here(n + 2, -1);
+      for (std::size_t a = 0; a < n;) {
+        if (run_[a] == 0) {
+          ++a;
+          continue;
+        }
+        const std::size_t b = a + run_[a];  // the run is [a, b); "." may take any of (a, b]
+        std::int64_t end = -1;
+        std::size_t pick = 0;
+        for (std::size_t r = b; r > a; --r) {
+          if (r < n && IsAnyChar(text[r]) && next[r + 1] >= 0) {
+            end = next[r + 1];
+            pick = r;
+            break;
+          }
+        }
+        for (std::size_t q = a; q < b; ++q)
+          if (end >= 0 && pick >= q + 1) here[q] = end;
+        a = b;
+      }
+      next = std::move(here);
     }
-    const std::size_t after = f.from + f.take;
-    if (group == 3) return after;
-    if (after < text.size() && IsAnyChar(text[after])) {
-      const std::size_t next = after + 1;
-      frames[group + 1] = {next, runEnd(next) - next};
-      ++group;
-    } else {
-      --f.take;
-    }
+    end_ = std::move(next);
   }
-}
 
-// The end of a qualifier starting at `at`, or npos.
-std::size_t MatchQualifier(std::string_view text, std::size_t at) {
-  std::string_view rest = text.substr(at);
-  for (std::string_view word : {std::string_view(", Culture="), std::string_view(", PublicKeyToken=")}) {
-    if (rest.starts_with(word)) {
-      std::size_t end = at + word.size();
-      while (end < text.size() && IsWordChar(text[end])) ++end;
-      return end;
+  std::int64_t EndFrom(std::size_t q) const { return q < text_.size() ? end_[q] : -1; }
+
+ private:
+  std::string_view text_;
+  std::vector<std::size_t> run_;
+  std::vector<std::int64_t> end_;
+};
+
+// The end of the qualifier that starts at `i`, or `i` when none does.
+std::size_t QualifierEnd(std::string_view text, std::size_t i, std::optional<VersionMatcher>& versions) {
+  const std::string_view rest = text.substr(i);
+  for (std::string_view literal : {std::string_view(", Culture="), std::string_view(", PublicKeyToken=")}) {
+    if (rest.starts_with(literal)) {
+      std::size_t j = i + literal.size();
+      while (j < text.size() && IsWordChar(text[j])) ++j;
+      return j;
     }
   }
   constexpr std::string_view kVersion = ", Version=";
-  if (rest.starts_with(kVersion)) return MatchVersionNumbers(text, at + kVersion.size());
-  return std::string_view::npos;
+  if (rest.starts_with(kVersion)) {
+    if (!versions) versions.emplace(text);
+    const std::int64_t end = versions->EndFrom(i + kVersion.size());
+    if (end >= 0) return static_cast<std::size_t>(end);
+  }
+  return i;
 }
 
 const base::ClassInfo* FindByDeclaredFormerName(const base::TypeRegistry& registry, std::string_view name) {
@@ -87,22 +102,18 @@ const base::ClassInfo* FindByDeclaredFormerName(const base::TypeRegistry& regist
 }  // namespace
 
 std::string ReflectionUtility::StripAssemblyFullyQualifiedTypeName(std::string_view typeName) {
+  if (typeName.find(", ") == std::string_view::npos) return std::string(typeName);  // nothing could match
   std::string out;
   out.reserve(typeName.size());
-  std::size_t at = 0;
-  while (at < typeName.size()) {
-    const std::size_t next = typeName.find(", ", at);
-    if (next == std::string_view::npos) break;
-    out.append(typeName.substr(at, next - at));
-    const std::size_t end = MatchQualifier(typeName, next);
-    if (end == std::string_view::npos) {
-      out.push_back(',');
-      at = next + 1;
+  std::optional<VersionMatcher> versions;
+  for (std::size_t i = 0; i < typeName.size();) {
+    const std::size_t end = QualifierEnd(typeName, i, versions);
+    if (end > i) {
+      i = end;
     } else {
-      at = end;
+      out.push_back(typeName[i++]);
     }
   }
-  if (at < typeName.size()) out.append(typeName.substr(at));
   return out;
 }
 
@@ -141,6 +152,8 @@ bool ReflectionUtility::IsGenericNameWithoutModules(std::string_view name) {
 
 const base::ClassInfo* ReflectionUtility::GetTypeIncludingFormerNames(std::string_view typeName) {
   std::string name = StripAssemblyFullyQualifiedTypeName(typeName);
+  // No class has a name that long; the checks below need not look at it.
+  if (name.size() > MaxTypeNameLength) return nullptr;
   if (IsGenericNameWithoutModules(name)) {
     Exceptions::Throw(ArgumentException(base::Format(
         "Invalid type name exception for type '{0}'. Generic types names are required to have assembly name specified",

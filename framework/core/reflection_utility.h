@@ -11,6 +11,7 @@
 #pragma once
 
 #include <any>
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -34,12 +35,18 @@ namespace Pellago::Utility {
 
 class ReflectionUtility {
  public:
-  // `typeName` without its version, culture and public-key-token parts.
+  // The longest type name a lookup considers; a longer one finds nothing. Generic names with
+  // their arguments' modules run to a few hundred characters.
+  static constexpr std::size_t MaxTypeNameLength = 4096;
+
+  // `typeName` without its version, culture and public-key-token parts. Linear in the name,
+  // whatever it holds.
   static std::string StripAssemblyFullyQualifiedTypeName(std::string_view typeName);
 
   // The class registered under the stripped name; else the class that was formerly known
-  // by it; else null. A generic type name whose type arguments lack their module names is
-  // reported through Exceptions::Throw (ArgumentException) and finds nothing.
+  // by it; else null (always for a stripped name longer than MaxTypeNameLength). A generic
+  // type name whose type arguments lack their module names is reported through
+  // Exceptions::Throw (ArgumentException) and finds nothing.
   static const base::ClassInfo* GetTypeIncludingFormerNames(std::string_view typeName);
 
   // The class registered for a C++ type, or null.

@@ -25,6 +25,7 @@
 // use Awake. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,8 +77,7 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // Update and LateUpdate: see the private section below.
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationFocus(bool /*hasFocus*/) {}
   virtual void OnApplicationQuit() {}
@@ -93,11 +93,19 @@ class Component : public Object {
 
  private:
   friend struct detail::EngineImpl;
+  friend struct detail::FrameLoopProbe;
   friend class GameObject;
   friend class Transform;
 
   // Whether the component itself is switched on (Behaviour::enabled).
   virtual bool LifecycleEnabled() const { return true; }
+
+  // Every frame, after Start; override them (protected or public) to take part. The base
+  // versions are private, so no override can call them: reaching one means the class leaves
+  // the call to the base, which tells the engine so, and the frame stops calling that class's
+  // components for it.
+  virtual void Update() { inheritsUpdate_ = true; }
+  virtual void LateUpdate() { inheritsLateUpdate_ = true; }
 
   GameObject* gameObject_ = nullptr;
   bool hasLifecycle_ = true;  // false for Transform
@@ -105,6 +113,11 @@ class Component : public Object {
   bool enabledDelivered_ = false;  // OnEnable delivered, OnDisable not yet
   bool started_ = false;
   bool startQueued_ = false;
+  bool inheritsUpdate_ = false;      // its class leaves Update to the base
+  bool inheritsLateUpdate_ = false;  // and LateUpdate
+  bool inUpdates_ = false;           // in the frame's list of Update calls
+  bool inLateUpdates_ = false;       // and of LateUpdate calls
+  std::uint64_t lifecycleOrder_ = 0;  // when it was attached: the order of per-frame calls
   int callDepth_ = 0;  // lifecycle calls and routine steps of this component on the stack
 };
 

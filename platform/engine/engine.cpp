@@ -59,6 +59,7 @@ Engine::Engine(EngineSettings settings) {
   if (g_engine != nullptr) throw std::logic_error("only one engine::Engine may be alive at a time");
   impl_ = std::make_unique<detail::EngineImpl>(*this, std::move(settings));
   g_engine = this;
+  impl_->PublishTable();
   impl_->previousQueue = base::MainThreadQueue::Current();
   base::MainThreadQueue::SetCurrent(impl_->queue.get());
   impl_->persistentScene = &impl_->NewScene("DontDestroyOnLoad");
@@ -71,6 +72,7 @@ Engine::~Engine() {
   StopServices();
   g_engine = nullptr;
   impl_.reset();
+  detail::g_objectTable = {};
   // Loaded content may hold templates and handles of this engine's objects.
   Assets::UnloadAll();
   AssetBundle::UnloadAllAssetBundles(true);
@@ -138,12 +140,14 @@ void EngineImpl::Tick() {
   ticking = true;
   AdvanceTime();
   RunStarts();
-  RunPerFrame("Update", [](Component& c) { c.Update(); });
+  RunPerFrame(updates, &Component::inUpdates_, &Component::inheritsUpdate_, kInheritsUpdate, "Update",
+              [](Component& c) { c.Update(); });
   RunInvokes();
   ResumeRoutines(RoutinePhase::AfterUpdate);
   queue->Pump();
   ResumeRoutines(RoutinePhase::AfterPump);
-  RunPerFrame("LateUpdate", [](Component& c) { c.LateUpdate(); });
+  RunPerFrame(lateUpdates, &Component::inLateUpdates_, &Component::inheritsLateUpdate_, kInheritsLateUpdate,
+              "LateUpdate", [](Component& c) { c.LateUpdate(); });
   RunRenderStep();
   ResumeRoutines(RoutinePhase::EndOfFrame);
   ProcessPendingDestruction();
@@ -187,11 +191,52 @@ void EngineImpl::RunStarts() {
     if (c->started_ || !c->enabledDelivered_) continue;
     c->started_ = true;
     Call(*c, "Start", [c] { c->Start(); });
+    // Still there and enabled after its Start: it takes part in frames from now on.
+    if (ref.Get() != nullptr && c->enabledDelivered_) GoLive(*c);
   }
 }
 
+void EngineImpl::GoLive(Component& c) {
+  auto known = inheritsCall.find(std::type_index(typeid(c)));
+  const std::uint8_t inherits = known != inheritsCall.end() ? known->second : 0;
+  if ((inherits & kInheritsUpdate) == 0 && !c.inUpdates_ && !c.inheritsUpdate_) {
+    Join(updates, c);
+    c.inUpdates_ = true;
+  }
+  if ((inherits & kInheritsLateUpdate) == 0 && !c.inLateUpdates_ && !c.inheritsLateUpdate_) {
+    Join(lateUpdates, c);
+    c.inLateUpdates_ = true;
+  }
+}
+
+void EngineImpl::Join(PerFrameList& list, Component& c) {
+  const PerFrame entry{&c, c.id(), c.lifecycleOrder_};
+  // Usually the newest component; one that comes back goes to its place in the order.
+  auto at = list.entries.end();
+  if (!list.entries.empty() && list.entries.back().order > entry.order)
+    at = std::upper_bound(list.entries.begin(), list.entries.end(), entry.order,
+                          [](std::uint64_t order, const PerFrame& e) { return order < e.order; });
+  const auto position = static_cast<std::size_t>(at - list.entries.begin());
+  list.entries.insert(at, entry);
+  // The entry being called keeps its place in the walk.
+  if (list.walking != PerFrameList::kNotWalking && position <= list.walking) ++list.walking;
+}
+
+void EngineImpl::Prune(PerFrameList& list, bool Component::*listed, bool Component::*inherits) {
+  std::erase_if(list.entries, [&](const PerFrame& e) {
+    if (Lookup(e.id) == nullptr) return true;  // never touch a component that may be freed
+    Component* c = e.component;
+    if (c->started_ && c->enabledDelivered_ && !(c->*inherits)) return false;
+    c->*listed = false;
+    return true;
+  });
+}
+
 void EngineImpl::SweepLists() {
-  std::erase_if(components, [](const Ref<Component>& r) { return r.Get() == nullptr; });
+  if (deadComponents != 0) {
+    std::erase_if(components, [](const Ref<Component>& r) { return r.Get() == nullptr; });
+    deadComponents = 0;
+  }
   SweepRoutines();
 }
 
@@ -266,6 +311,7 @@ void EngineImpl::Refresh(Component& c) {
   bool live = go.activeInHierarchy_ && c.LifecycleEnabled();
   if (live && !c.enabledDelivered_) {
     c.enabledDelivered_ = true;
+    if (c.started_) GoLive(c);  // enabled again after its start
     if (!c.started_ && !c.startQueued_) {
       c.startQueued_ = true;
       startQueue.emplace_back(&c);
@@ -304,6 +350,7 @@ Component* EngineImpl::Attach(GameObject& go, std::unique_ptr<Component> compone
   c->gameObject_ = &go;
   go.components_.push_back(std::move(component));
   components.emplace_back(c);
+  c->lifecycleOrder_ = nextLifecycleOrder++;
   Refresh(*c);
   return c;
 }
@@ -321,6 +368,7 @@ void EngineImpl::Kill(Object& object) {
     c.state_ = Object::State::Dead;
     parts.push_back(c.id_);
     Release(c.id_);
+    ++deadComponents;
   };
   if (auto* go = dynamic_cast<GameObject*>(&object)) {
     std::vector<GameObject*> tree;
@@ -536,6 +584,8 @@ void EngineImpl::Shutdown() {
   queue.reset();
   gameObjects.clear();
   components.clear();
+  updates.entries.clear();
+  lateUpdates.entries.clear();
   startQueue.clear();
 }
 

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -78,11 +80,7 @@ struct EngineImpl {
   std::unique_ptr<base::MainThreadQueue> queue;
 
   // [SECTION] object table
-  struct Slot {
-    Object* object = nullptr;
-    std::uint32_t generation = 0;
-  };
-  std::vector<Slot> slots;
+  std::vector<ObjectSlot> slots;  // published to Refs as g_objectTable whenever it moves
   std::vector<std::uint32_t> freeSlots;
   int nextInstanceId = 1;
   ObjectId pendingCloneId;  // the reserved slot the next constructed object takes
@@ -90,17 +88,52 @@ struct EngineImpl {
   ObjectId Register(Object* object);
   ObjectId Reserve();
   void Release(ObjectId id);
-  Object* Lookup(ObjectId id) const;
+  Object* Lookup(ObjectId id) const {
+    if (id.index >= slots.size()) return nullptr;
+    const ObjectSlot& slot = slots[id.index];
+    return slot.generation == id.generation ? slot.object : nullptr;
+  }
+  void PublishTable();
 
   // [SECTION] objects and lifecycle
   std::vector<std::unique_ptr<GameObject>> gameObjects;
   std::vector<Ref<Component>> components;  // lifecycle order (creation order)
+  std::size_t deadComponents = 0;          // killed since `components` was last swept
   std::deque<Ref<Component>> startQueue;
   std::vector<Object*> pendingFree;
   bool ticking = false;
   std::function<void()> renderStep;  // Engine::SetRenderStep
   std::function<void()> nextRenderStep;
   bool renderStepChanged = false;
+
+  // The components whose Update (or LateUpdate) a frame calls: the live ones (started and
+  // enabled) of every class not known to leave the call to the engine's base, in lifecycle
+  // order. A component joins when it goes live; one found dead, no longer live or reaching
+  // the base (which teaches the engine its class, see Component) leaves after the walk.
+  struct PerFrame {
+    Component* component;
+    ObjectId id;
+    std::uint64_t order;  // Component::lifecycleOrder_
+  };
+  struct PerFrameList {
+    std::vector<PerFrame> entries;
+    std::size_t walking = kNotWalking;  // the entry being called during a walk
+    static constexpr std::size_t kNotWalking = static_cast<std::size_t>(-1);
+  };
+  PerFrameList updates;
+  PerFrameList lateUpdates;
+  std::uint64_t nextLifecycleOrder = 1;
+  // By class: whether it was found to leave Update (bit 0) or LateUpdate (bit 1) to the base.
+  std::unordered_map<std::type_index, std::uint8_t> inheritsCall;
+  static constexpr std::uint8_t kInheritsUpdate = 1;
+  static constexpr std::uint8_t kInheritsLateUpdate = 2;
+
+  // `c` has gone live: it joins the per-frame lists it belongs in.
+  void GoLive(Component& c);
+  static void Join(PerFrameList& list, Component& c);
+  // Drops the entries of dead components, of those not live and of those that reached the
+  // base (`inherits`), clearing `listed` on the survivors' components that leave.
+  void Prune(PerFrameList& list, bool Component::*listed, bool Component::*inherits);
 
   GameObject* NewGameObject(std::string name, Scene* scene, Transform* parent);
   Component* Attach(GameObject& go, std::unique_ptr<Component> component);
@@ -195,7 +228,8 @@ struct EngineImpl {
   void Tick();
   void RunStarts();
   template <class F>
-  void RunPerFrame(std::string_view what, F&& f);
+  void RunPerFrame(PerFrameList& list, bool Component::*listed, bool Component::*inherits, std::uint8_t bit,
+                   std::string_view what, F&& f);
   void SweepLists();
   void Shutdown();
 
@@ -234,13 +268,32 @@ void EngineImpl::Broadcast(std::string_view what, F&& f) {
   }
 }
 
+// Calls `f` on the live components of `list` in order. A component that goes live during the
+// walk joins at its place and is called this frame if that place is still ahead; components
+// that die, stop being live or reach the base are dropped afterwards.
 template <class F>
-void EngineImpl::RunPerFrame(std::string_view what, F&& f) {
-  for (std::size_t i = 0, n = components.size(); i < n; ++i) {
-    Component* c = components[i].Get();
-    if (c == nullptr || !c->started_ || !c->enabledDelivered_) continue;
+void EngineImpl::RunPerFrame(PerFrameList& list, bool Component::*listed, bool Component::*inherits, std::uint8_t bit,
+                             std::string_view what, F&& f) {
+  bool prune = false;
+  for (list.walking = 0; list.walking < list.entries.size(); ++list.walking) {
+    const PerFrame entry = list.entries[list.walking];
+    if (Lookup(entry.id) == nullptr) {
+      prune = true;
+      continue;
+    }
+    Component* c = entry.component;
+    if (!c->started_ || !c->enabledDelivered_) {
+      prune = true;
+      continue;
+    }
     Call(*c, what, [&] { f(*c); });
+    if (c->*inherits) {
+      inheritsCall[std::type_index(typeid(*c))] |= bit;
+      prune = true;
+    }
   }
+  list.walking = PerFrameList::kNotWalking;
+  if (prune) Prune(list, listed, inherits);
 }
 
 }  // namespace engine::detail

@@ -33,10 +33,13 @@ ObjectId EngineImpl::Reserve() {
   } else {
     index = static_cast<std::uint32_t>(slots.size());
     slots.emplace_back();
+    PublishTable();
   }
   slots[index] = {nullptr, NextGeneration()};
   return {index, slots[index].generation};
 }
+
+void EngineImpl::PublishTable() { g_objectTable = {slots.data(), slots.size()}; }
 
 ObjectId EngineImpl::Register(Object* object) {
   ObjectId id = pendingCloneId;
@@ -55,16 +58,6 @@ void EngineImpl::Release(ObjectId id) {
   freeSlots.push_back(id.index);
 }
 
-Object* EngineImpl::Lookup(ObjectId id) const {
-  if (id.IsNull() || id.index >= slots.size()) return nullptr;
-  const Slot& slot = slots[id.index];
-  return slot.generation == id.generation ? slot.object : nullptr;
-}
-
-Object* LookupObject(ObjectId id) {
-  EngineImpl* m = CurrentImpl();
-  return m != nullptr ? m->Lookup(id) : nullptr;
-}
 
 ObjectId RemapForClone(const CloneRemap& remap, ObjectId id) {
   auto it = remap.ids.find(id.Packed());

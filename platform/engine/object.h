@@ -28,6 +28,7 @@ namespace engine {
 class Transform;
 namespace detail {
 struct EngineImpl;
+struct FrameLoopProbe;
 }
 
 class Object {

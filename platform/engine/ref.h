@@ -43,8 +43,28 @@ class EmptyRefError : public std::logic_error {
 
 namespace detail {
 
+// One slot of the engine's object table.
+struct ObjectSlot {
+  Object* object = nullptr;
+  std::uint32_t generation = 0;
+};
+
+// The live engine's object table as Refs read it: set by the engine whenever the table moves,
+// empty while no engine is alive. Every Ref read looks here, so the lookup is inline.
+struct ObjectTableView {
+  const ObjectSlot* slots = nullptr;
+  std::size_t count = 0;
+};
+inline ObjectTableView g_objectTable;
+
 // The live object in the slot `id` names, or nullptr. Main thread only.
-Object* LookupObject(ObjectId id);
+inline Object* LookupObject(ObjectId id) {
+  const ObjectTableView table = g_objectTable;
+  if (id.index >= table.count) return nullptr;
+  const ObjectSlot& slot = table.slots[id.index];
+  // A free slot has generation 0 and no object, so the null id finds nothing either.
+  return slot.generation == id.generation ? slot.object : nullptr;
+}
 
 // Set while Instantiate copies components (see above).
 struct CloneRemap;

@@ -217,35 +217,101 @@ void SetAffine(pixman_image_t* image, double sx, double ox, double sy, double oy
 
 // [SECTION] Passes
 
+// A step as a pass used it: enough to tell whether the same step would now give the same
+// output from the same input.
+struct TextureProcessor::StepRecord {
+  StepKind kind = StepKind::Layer;
+  bool enabled = true;
+  // Resize.
+  ResizeMode mode = ResizeMode::ByPercent;
+  AspectRatio aspectRatio = AspectRatio::Free;
+  int width = 0;
+  int height = 0;
+  // Layer: the texture by content version (0: none); floats by their bits, so that a NaN
+  // compares equal to itself.
+  std::uint64_t texture = 0;
+  std::uint32_t settings[5] = {};
+  WrapMode wrapMode = WrapMode::Clamp;
+  BlendMode blendMode = BlendMode::Watermark;
+  // Where the layer could change pixels when it was drawn (not compared).
+  detail::PixelRect landed;
+
+  bool SameAs(const StepRecord& o) const {
+    return kind == o.kind && enabled == o.enabled && mode == o.mode && aspectRatio == o.aspectRatio &&
+           width == o.width && height == o.height && texture == o.texture &&
+           std::equal(std::begin(settings), std::end(settings), std::begin(o.settings)) && wrapMode == o.wrapMode &&
+           blendMode == o.blendMode;
+  }
+};
+
+// What a target was left holding by the last pass into it.
+struct TextureProcessor::Memo {
+  const engine::RenderTexture* target = nullptr;  // identity only
+  std::uint64_t targetVersion = 0;
+  std::uint64_t sourceVersion = 0;
+  ImageSize sourceSize;
+  bool opaque = false;
+  std::vector<StepRecord> steps;
+};
+
+namespace {
+
+constexpr std::size_t kMemoLimit = 8;
+
+detail::PixelRect Intersect(const detail::PixelRect& a, const detail::PixelRect& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+detail::PixelRect Bounds(const detail::PixelRect& a, const detail::PixelRect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+std::uint64_t Area(const detail::PixelRect& r) {
+  return r.Empty() ? 0 : static_cast<std::uint64_t>(r.Width()) * static_cast<std::uint64_t>(r.Height());
+}
+
+}  // namespace
+
 struct TextureProcessor::Pass {
   TextureProcessor& processor;
 
-  // Scales `src` (premultiplied) to `dst`'s size.
-  static void Scale(const std::uint32_t* src, ImageSize from, std::uint32_t* dst, ImageSize to) {
+  // Scales `src` (premultiplied) to `dst`'s size, or only `area` of it.
+  void Scale(const std::uint32_t* src, ImageSize from, std::uint32_t* dst, ImageSize to, detail::PixelRect area) {
     if (from == to) {
-      if (src != dst) std::memcpy(dst, src, static_cast<std::size_t>(to.width) * to.height * 4);
+      if (src == dst) return;
+      for (int y = area.y0; y < area.y1; ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * to.width + static_cast<std::size_t>(area.x0);
+        std::memcpy(dst + row, src + row, static_cast<std::size_t>(area.Width()) * 4);
+      }
       return;
     }
-    PixmanImage source = WrapBits(src, from.width, from.height);
-    PixmanImage target = WrapBits(dst, to.width, to.height);
-    pixman_image_set_filter(source.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
-    SetAffine(source.get(), static_cast<double>(from.width) / to.width, 0,
-              static_cast<double>(from.height) / to.height, 0);
-    pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), 0, 0, 0, 0, 0, 0, to.width,
-                             to.height);
+    if (!processor.scaler_) processor.scaler_ = std::make_unique<detail::BilinearScaler>();
+    processor.scaler_->Scale(src, from, dst, to, area);
   }
 
-  // Draws one layer over `dst` (premultiplied, `size`). Returns false (and draws nothing)
-  // for a placement it cannot draw.
-  bool DrawLayer(const LayerStep& step, std::uint32_t* dst, ImageSize size) {
+  // How a layer lands on an image of `size`.
+  struct Placement {
+    bool draws = false;  // false: nothing to draw (no texture, no opacity, all transparent)
+    std::uint32_t mask = 255;
+    const CachedImage* layer = nullptr;
+    std::vector<Piece> columns;
+    std::vector<Piece> rows;
+    bool onlyInside = false;
+    // Where it can change pixels: nothing for a layer that draws nothing, the whole image for
+    // one that is not bounded to its rectangle.
+    detail::PixelRect landed;
+  };
+
+  // Works out how `step` lands; false, with `problem` set, for a placement it cannot draw.
+  bool Place(const LayerStep& step, ImageSize size, Placement& placement, const char*& problem) {
+    placement = {};
     if (step.texture == nullptr) return true;
     float opacity = std::isnan(step.opacity) ? 0.0f : std::clamp(step.opacity, 0.0f, 1.0f);
-    auto mask = static_cast<std::uint32_t>(std::lround(opacity * 255.0f));
-    if (mask == 0) return true;
-
-    const engine::Texture& texture = *step.texture;
-    const CachedImage& layer = processor.Prepare(texture);
+    placement.mask = static_cast<std::uint32_t>(std::lround(opacity * 255.0f));
+    if (placement.mask == 0) return true;
+    const CachedImage& layer = processor.Prepare(*step.texture);
     if (layer.transparent) return true;
 
     const double sx = static_cast<double>(step.tiling.x) * layer.width / size.width;
@@ -254,37 +320,84 @@ struct TextureProcessor::Pass {
     const double oy = static_cast<double>(step.offset.y) * layer.height;
     for (double v : {sx, sy, ox, oy})
       if (!std::isfinite(v)) {
-        engine::Debug::LogWarning("texture layer skipped: tiling or offset is not a finite number");
+        problem = "texture layer skipped: tiling or offset is not a finite number";
         return false;
       }
     if (std::abs(sx) > kMaxTexelsPerPixel || std::abs(sy) > kMaxTexelsPerPixel) {
-      engine::Debug::LogWarning("texture layer skipped: tiling is too large for the layer's size");
+      problem = "texture layer skipped: tiling is too large for the layer's size";
       return false;
     }
-
-    std::vector<Piece> columns = PlanAxis(sx, ox, layer.width, size.width, step.wrapMode);
-    std::vector<Piece> rows = PlanAxis(sy, oy, layer.height, size.height, step.wrapMode);
+    placement.draws = true;
+    placement.layer = &layer;
+    placement.columns = PlanAxis(sx, ox, layer.width, size.width, step.wrapMode);
+    placement.rows = PlanAxis(sy, oy, layer.height, size.height, step.wrapMode);
     // Outside its rectangle a clamped layer shows only its edge texels; when those are all
     // transparent there is nothing to draw there.
-    const bool onlyInside = step.wrapMode == WrapMode::Clamp && layer.transparentBorder;
+    placement.onlyInside = step.wrapMode == WrapMode::Clamp && layer.transparentBorder;
+    if (placement.onlyInside) {
+      for (const Piece& row : placement.rows)
+        for (const Piece& column : placement.columns)
+          if (row.inside && column.inside)
+            placement.landed = Bounds(placement.landed, {column.start, row.start, column.end, row.end});
+    } else {
+      placement.landed = {0, 0, size.width, size.height};
+    }
+    return true;
+  }
 
+  // Draws one layer over `dst` (premultiplied, `size`), only inside `clip`, and sets `landed`
+  // to where it can change pixels. Returns false (and draws nothing) for a placement it
+  // cannot draw.
+  bool DrawLayer(const LayerStep& step, std::uint32_t* dst, ImageSize size, const detail::PixelRect& clip,
+                 detail::PixelRect& landed) {
+    Placement placement;
+    const char* problem = nullptr;
+    if (!Place(step, size, placement, problem)) {
+      engine::Debug::LogWarning(problem);
+      landed = {};
+      return false;
+    }
+    landed = placement.landed;
+    if (!placement.draws || Intersect(landed, clip).Empty()) return true;
+
+    const engine::Texture& texture = *step.texture;
+    const CachedImage& layer = *placement.layer;
+    if (step.wrapMode == WrapMode::Clamp) {
+      // Clamping is pixman's edge padding, which our own sampler does exactly.
+      if (!processor.scaler_) processor.scaler_ = std::make_unique<detail::BilinearScaler>();
+      for (const Piece& row : placement.rows) {
+        for (const Piece& column : placement.columns) {
+          if (placement.onlyInside && !(row.inside && column.inside)) continue;
+          const detail::PixelRect part = Intersect({column.start, row.start, column.end, row.end}, clip);
+          if (part.Empty()) continue;
+          processor.scaler_->Over(layer.Pixels(texture), {layer.width, layer.height},
+                                  detail::BilinearScaler::PieceAxis(column.slope, column.origin, part.x0 - column.start),
+                                  detail::BilinearScaler::PieceAxis(row.slope, row.origin, part.y0 - row.start),
+                                  static_cast<int>(placement.mask), dst, size, part);
+        }
+      }
+      return true;
+    }
     PixmanImage source = WrapBits(layer.Pixels(texture), layer.width, layer.height);
     PixmanImage target = WrapBits(dst, size.width, size.height);
     pixman_image_set_filter(source.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
     pixman_image_set_repeat(source.get(), ToPixmanRepeat(step.wrapMode));
     std::optional<PixmanImage> solid;
-    if (mask < 255) {
-      pixman_color_t color{0, 0, 0, static_cast<std::uint16_t>(mask * 257)};
+    if (placement.mask < 255) {
+      pixman_color_t color{0, 0, 0, static_cast<std::uint16_t>(placement.mask * 257)};
       solid.emplace(pixman_image_create_solid_fill(&color));
     }
     pixman_image_t* maskImage = solid ? solid->get() : nullptr;
 
-    for (const Piece& row : rows) {
-      for (const Piece& column : columns) {
-        if (onlyInside && !(row.inside && column.inside)) continue;
+    for (const Piece& row : placement.rows) {
+      for (const Piece& column : placement.columns) {
+        if (placement.onlyInside && !(row.inside && column.inside)) continue;
+        const detail::PixelRect part = Intersect({column.start, row.start, column.end, row.end}, clip);
+        if (part.Empty()) continue;
+        // The transform maps the piece's own coordinates; a part of it starts that far in.
         SetAffine(source.get(), column.slope, column.origin, row.slope, row.origin);
-        pixman_image_composite32(PIXMAN_OP_OVER, source.get(), maskImage, target.get(), 0, 0, 0, 0, column.start,
-                                 row.start, column.end - column.start, row.end - row.start);
+        pixman_image_composite32(PIXMAN_OP_OVER, source.get(), maskImage, target.get(), part.x0 - column.start,
+                                 part.y0 - row.start, 0, 0, part.x0, part.y0, part.Width(), part.Height());
       }
     }
     return true;
@@ -301,6 +414,123 @@ std::optional<ImageSize> TextureProcessor::OutputSize(ImageSize source, std::spa
   return size;
 }
 
+bool TextureProcessor::Describe(const engine::Texture& source, std::span<const Step* const> steps,
+                                const engine::RenderTexture& target, std::vector<StepRecord>& records) const {
+  records.clear();
+  if (static_cast<const engine::Texture*>(&target) == &source) return false;
+  int resizes = 0;
+  bool layerSeen = false;
+  for (const Step* step : steps) {
+    if (step == nullptr) continue;
+    StepRecord record;
+    record.kind = step->kind();
+    record.enabled = step->enabled;
+    if (record.kind == StepKind::Resize) {
+      const auto& resize = *static_cast<const ResizeStep*>(step);
+      record.mode = resize.mode;
+      record.aspectRatio = resize.aspectRatio;
+      record.width = resize.width;
+      record.height = resize.height;
+      // The base of a partial redraw is the source resized once: a second resize, or a
+      // layer under the resize, has no such base.
+      if (record.enabled && (++resizes > 1 || layerSeen)) return false;
+    } else {
+      const auto& layer = *static_cast<const LayerStep*>(step);
+      if (layer.texture == &target) return false;
+      record.texture = layer.texture != nullptr ? layer.texture->contentVersion() : 0;
+      const float values[5] = {layer.tiling.x, layer.tiling.y, layer.offset.x, layer.offset.y, layer.opacity};
+      for (int i = 0; i < 5; ++i) std::memcpy(&record.settings[i], &values[i], 4);
+      record.wrapMode = layer.wrapMode;
+      record.blendMode = layer.blendMode;
+      layerSeen = layerSeen || record.enabled;
+    }
+    records.push_back(record);
+  }
+  return true;
+}
+
+bool TextureProcessor::Recompose(const engine::Texture& source, std::span<const Step* const> steps,
+                                 engine::RenderTexture& target, const std::vector<StepRecord>& records, Memo& memo) {
+  if (memo.targetVersion != target.contentVersion() || memo.sourceVersion != source.contentVersion() ||
+      memo.sourceSize != ImageSize{source.width(), source.height()} || memo.steps.size() != records.size())
+    return false;
+  const ImageSize size{target.width(), target.height()};
+  // The rectangles to draw again: where each changed layer landed before and lands now.
+  std::vector<detail::PixelRect> dirty;
+  auto add = [&](detail::PixelRect rect) {
+    if (rect.Empty()) return;
+    // Overlapping rectangles are drawn as one.
+    for (std::size_t i = 0; i < dirty.size();) {
+      if (!Intersect(dirty[i], rect).Empty()) {
+        rect = Bounds(rect, dirty[i]);
+        dirty.erase(dirty.begin() + static_cast<std::ptrdiff_t>(i));
+        i = 0;
+      } else {
+        ++i;
+      }
+    }
+    dirty.push_back(rect);
+  };
+  std::size_t position = 0;
+  for (const Step* step : steps) {
+    if (step == nullptr) continue;
+    const StepRecord& before = memo.steps[position];
+    const StepRecord& now = records[position++];
+    if (before.SameAs(now)) continue;
+    if (now.kind != before.kind || now.kind == StepKind::Resize) return false;
+    const auto& layer = *static_cast<const LayerStep*>(step);
+    add(before.landed);
+    if (!now.enabled || layer.texture == nullptr) continue;
+    // Where the changed layer lands now, without drawing it; a placement that cannot be
+    // drawn is left to the full pass to report.
+    Pass probe{*this};
+    Pass::Placement placement;
+    const char* problem = nullptr;
+    if (!probe.Place(layer, size, placement, problem)) return false;
+    add(placement.landed);
+  }
+  std::uint64_t area = 0;
+  for (const detail::PixelRect& rect : dirty) area += Area(rect);
+  // Past half the image, a full pass costs no more.
+  if (area * 2 > Area({0, 0, size.width, size.height})) return false;
+
+  ++passCounter_;
+  Pass pass{*this};
+  const CachedImage& sourceInfo = Prepare(source);
+  const std::uint32_t* base = sourceInfo.Pixels(source);
+  const ImageSize sourceSize{source.width(), source.height()};
+  auto* out = dirty.empty() ? nullptr : reinterpret_cast<std::uint32_t*>(target.BeginWrite().data());
+  std::vector<StepRecord> next = records;
+  for (const detail::PixelRect& rect : dirty) {
+    pass.Scale(base, sourceSize, out, size, rect);
+    std::size_t index = 0;
+    for (const Step* step : steps) {
+      if (step == nullptr) continue;
+      StepRecord& record = next[index++];
+      if (!step->enabled || step->kind() != StepKind::Layer) continue;
+      pass.DrawLayer(*static_cast<const LayerStep*>(step), out, size, rect, record.landed);
+    }
+    if (!memo.opaque)
+      for (int y = rect.y0; y < rect.y1; ++y)
+        Unpremultiply(out + static_cast<std::size_t>(y) * size.width + rect.x0, static_cast<std::size_t>(rect.Width()));
+  }
+  // Layers that were not drawn keep where they landed.
+  for (std::size_t i = 0; i < next.size(); ++i)
+    if (dirty.empty() || next[i].kind != StepKind::Layer || !next[i].enabled) next[i].landed = memo.steps[i].landed;
+  memo.steps = std::move(next);
+  memo.targetVersion = target.contentVersion();
+  return true;
+}
+
+void TextureProcessor::Remember(const engine::Texture& source, const engine::RenderTexture& target,
+                                std::vector<StepRecord> records, bool opaque) {
+  auto it = std::find_if(memos_.begin(), memos_.end(), [&](const Memo& m) { return m.target == &target; });
+  if (it != memos_.end()) memos_.erase(it);
+  if (memos_.size() >= kMemoLimit) memos_.erase(memos_.begin());
+  memos_.push_back(Memo{&target, target.contentVersion(), source.contentVersion(), {source.width(), source.height()},
+                        opaque, std::move(records)});
+}
+
 bool TextureProcessor::Render(const engine::Texture& source, std::span<const Step* const> steps,
                               engine::RenderTexture& target) {
   std::optional<ImageSize> outSize = OutputSize({source.width(), source.height()}, steps);
@@ -312,6 +542,16 @@ bool TextureProcessor::Render(const engine::Texture& source, std::span<const Ste
     engine::Debug::LogWarning("texture processing failed: the target does not have the result's size");
     return false;
   }
+  std::vector<StepRecord> records;
+  const bool rememberable = Describe(source, steps, target, records);
+  if (rememberable) {
+    auto memo = std::find_if(memos_.begin(), memos_.end(), [&](const Memo& m) { return m.target == &target; });
+    if (memo != memos_.end() && Recompose(source, steps, target, records, *memo)) {
+      std::rotate(memo, memo + 1, memos_.end());  // most recently used last
+      return true;
+    }
+  }
+
   ++passCounter_;
   Pass pass{*this};
   if (scratch_.size() < 3) scratch_.resize(3);
@@ -347,16 +587,19 @@ bool TextureProcessor::Render(const engine::Texture& source, std::span<const Ste
     curIsTarget = dst == out;
   };
 
+  std::size_t recordIndex = 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step* step = steps[i];
-    if (step == nullptr || !step->enabled) continue;
+    if (step == nullptr) continue;
+    StepRecord* record = rememberable ? &records[recordIndex++] : nullptr;
+    if (!step->enabled) continue;
     if (step->kind() == StepKind::Resize) {
       ImageSize next = static_cast<const ResizeStep*>(step)->TargetSize(curSize);
       // The last resize writes straight into the target; earlier ones alternate between
       // two scratch buffers.
       int index = curScratch == 0 ? 1 : 0;
       std::uint32_t* dst = static_cast<int>(i) == lastResize ? out : takeScratch(index, next);
-      Pass::Scale(cur, curSize, dst, next);
+      pass.Scale(cur, curSize, dst, next, detail::PixelRect{0, 0, next.width, next.height});
       cur = dst;
       curSize = next;
       curIsTarget = dst == out;
@@ -372,10 +615,13 @@ bool TextureProcessor::Render(const engine::Texture& source, std::span<const Ste
       if (curScratch < 0) moveTo(takeScratch(0, curSize), 0);
       dst = scratch_[static_cast<std::size_t>(curScratch)].data();
     }
-    pass.DrawLayer(layer, dst, curSize);
+    detail::PixelRect landed;
+    pass.DrawLayer(layer, dst, curSize, detail::PixelRect{0, 0, curSize.width, curSize.height}, landed);
+    if (record != nullptr) record->landed = landed;
   }
   if (!curIsTarget) moveTo(out, -1);
   if (!opaque) Unpremultiply(out, static_cast<std::size_t>(curSize.width) * curSize.height);
+  if (rememberable) Remember(source, target, std::move(records), opaque);
   return true;
 }
 
@@ -457,6 +703,9 @@ void TextureProcessor::ReleaseResources(std::span<const Step* const> steps) {
     cache_.clear();
     scratch_.clear();
     scratch_.shrink_to_fit();
+    scaler_.reset();
+    memos_.clear();
+    memos_.shrink_to_fit();
     return;
   }
   for (const Step* step : steps) {
@@ -470,6 +719,7 @@ std::size_t TextureProcessor::CachedBytes() const {
   std::size_t bytes = 0;
   for (const auto& [version, image] : cache_) bytes += image->premultiplied.size() * 4;
   for (const auto& buffer : scratch_) bytes += buffer.capacity() * 4;
+  if (scaler_) bytes += scaler_->ScratchBytes();
   return bytes;
 }
 

@@ -15,9 +15,20 @@
 // How it is fast: layers are composited by pixman with an affine transform and, for a
 // partial opacity, a solid mask. A clamped layer whose border texels are all transparent
 // adds nothing outside the rectangle its transform maps it to, so only that rectangle (plus
-// a pixel of margin) is composited; this is exact, not an approximation. Premultiplied
-// copies of layer and source textures are cached by content version, so an unchanged layer
-// costs nothing to prepare on the next pass.
+// a pixel of margin) is composited; this is exact, not an approximation. Resizes run through
+// a bilinear scaler of our own that gives pixman's pixels for any rectangle of the result
+// (bilinear_scale.h). Premultiplied copies of layer and source textures are cached by
+// content version, so an unchanged layer costs nothing to prepare on the next pass.
+//
+// Recomposition: each step's output depends only on its input's content version and its
+// settings, so the processor remembers what it last drew into each target (the source's
+// version, every step's settings and layer texture versions, where each layer landed, and
+// the version the target was left at). When the same target comes back untouched with the
+// same source and resize and only some layers changed, only the rectangles those layers
+// covered before and cover now are drawn again: the resized base is recomputed there and
+// every layer is composited clipped to them, giving exactly the pixels a full composition
+// gives. Nothing changed: nothing is drawn. Anything else (another target, a target written
+// by someone else, a changed source, a layer without a bounded rectangle) is drawn in full.
 //
 // Ownership: render targets are shared. Process creates a new target when the given one is
 // null or has another size than the result and stores it in the caller's handle; the
@@ -38,6 +49,7 @@
 
 #include "platform/engine/graphics/render_texture.h"
 #include "platform/engine/graphics/texture.h"
+#include "platform/texproc/bilinear_scale.h"
 #include "platform/texproc/layer_step.h"
 #include "platform/texproc/resize_step.h"
 #include "platform/texproc/step.h"
@@ -71,7 +83,8 @@ class TextureProcessor {
   bool Render(const engine::Texture& source, std::span<const Step* const> steps, engine::RenderTexture& target);
 
   // Frees what the processor keeps between passes: with steps, the cached copies of those
-  // steps' layer textures; with no steps, every cache and scratch buffer.
+  // steps' layer textures; with no steps, every cache, scratch buffer and what it remembers
+  // of its targets (the next pass into each is drawn in full).
   void ReleaseResources(std::span<const Step* const> steps = {});
 
   // Bytes held in caches and scratch buffers (for tests and diagnostics).
@@ -80,13 +93,26 @@ class TextureProcessor {
  private:
   struct CachedImage;
   struct Pass;
+  struct StepRecord;
+  struct Memo;
 
   const CachedImage& Prepare(const engine::Texture& texture);
   void EvictOverBudget();
+  // The steps as the memo of a target keeps them; false when a pass into `target` can never
+  // be redrawn in part (see above).
+  bool Describe(const engine::Texture& source, std::span<const Step* const> steps, const engine::RenderTexture& target,
+                std::vector<StepRecord>& records) const;
+  // Redraws only what changed since the memo; false when the pass must be drawn in full.
+  bool Recompose(const engine::Texture& source, std::span<const Step* const> steps, engine::RenderTexture& target,
+                 const std::vector<StepRecord>& records, Memo& memo);
+  void Remember(const engine::Texture& source, const engine::RenderTexture& target, std::vector<StepRecord> records,
+                bool opaque);
 
   std::unordered_map<std::uint64_t, std::unique_ptr<CachedImage>> cache_;
   std::uint64_t passCounter_ = 0;
   std::vector<std::vector<std::uint32_t>> scratch_;
+  std::unique_ptr<detail::BilinearScaler> scaler_;
+  std::vector<Memo> memos_;  // most recently used last
 };
 
 }  // namespace texproc

@@ -11,7 +11,6 @@
 #include "framework/core/json/invalid_json_format_exception.h"
 #include "framework/core/json/json_limits.h"
 #include "framework/logging/log.h"
-#include "framework/core/json/json_property.h"
 #include "framework/core/json/json_serializer.h"
 #include "framework/core/json/json_tree_writer.h"
 #include "framework/core/json/json_utility.h"
@@ -38,14 +37,13 @@ bool IsDecimalInteger(std::string_view text) {
 // Whether a leaf sets a value of `type` empty: a parsed null, or the text "null". Only a
 // parsed *string* "null" read into a text stays the text, so that a string holding "null"
 // reads back as written.
-bool IsNullLeaf(const PropertyTree::PropertyPtr& property, const base::TypeDesc& type) {
-  if (!property) return true;
-  const auto* json = dynamic_cast<const JsonProperty*>(property.get());
-  if (json != nullptr && json->ObjectType() == JsonObjectType::Null) return true;
-  if (property->Value() != "null") return false;
+bool IsNullLeaf(const PropertyTree::LeafView& leaf, const base::TypeDesc& type) {
+  const bool parsed = !leaf.IsPlain();
+  if (parsed && leaf.ObjectType() == JsonObjectType::Null) return true;
+  if (leaf.Value() != "null") return false;
   const bool text = type.kind == TypeKind::String ||
                     (type.kind == TypeKind::Nullable && type.element->kind == TypeKind::String);
-  return !(text && json != nullptr && json->ObjectType() == JsonObjectType::String);
+  return !(text && parsed && leaf.ObjectType() == JsonObjectType::String);
 }
 
 // Sets a value to its empty state: zero, false, empty text, no object, no elements.
@@ -67,22 +65,16 @@ void SetEmpty(void* value, const base::TypeDesc& type) {
 
 // The class an encoded type names. The writer writes "Full.Name, Module"; the registry knows
 // classes by full name, so the module part (the first ", " outside generic brackets) is
-// dropped when the whole name is not found. The name is outside text: one that could name no
-// class (a generic name whose arguments lack their modules, which the lookup reports as a
-// programming error) names nothing here.
+// dropped when the whole name is not found.
 const base::ClassInfo* FindEncodedType(std::string_view encoded) {
-  auto lookUp = [](std::string_view name) -> const base::ClassInfo* {
-    if (Utility::ReflectionUtility::IsGenericNameWithoutModules(name)) return nullptr;
-    return Utility::ReflectionUtility::GetTypeIncludingFormerNames(name);
-  };
   const std::string name = Utility::ReflectionUtility::StripAssemblyFullyQualifiedTypeName(encoded);
-  if (const base::ClassInfo* found = lookUp(name)) return found;
+  if (const base::ClassInfo* found = Utility::ReflectionUtility::GetTypeIncludingFormerNames(name)) return found;
   int depth = 0;
   for (std::size_t i = 0; i + 1 < name.size(); ++i) {
     if (name[i] == '[') ++depth;
     if (name[i] == ']') --depth;
     if (depth == 0 && name[i] == ',' && name[i + 1] == ' ') {
-      return lookUp(std::string_view(name).substr(0, i));
+      return Utility::ReflectionUtility::GetTypeIncludingFormerNames(std::string_view(name).substr(0, i));
     }
   }
   return nullptr;
@@ -95,17 +87,22 @@ std::vector<std::size_t> ElementSlots(const PropertyTree& tree, std::size_t coun
   std::vector<std::size_t> slots;
   slots.reserve(count);
   std::vector<bool> taken(count, false);
-  auto place = [&](const std::string& key) {
+  auto place = [&](std::optional<std::uint32_t> index, std::string_view key) {
     std::size_t slot = 0;
-    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), slot);
-    if (ec != std::errc() || end != key.data() + key.size() || key.empty() || slot >= count || taken[slot]) return false;
+    if (index) {
+      slot = *index;
+    } else {
+      const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), slot);
+      if (ec != std::errc() || end != key.data() + key.size() || key.empty()) return false;
+    }
+    if (slot >= count || taken[slot]) return false;
     taken[slot] = true;
     slots.push_back(slot);
     return true;
   };
   bool byIndex = tree.HasSequentialLayout();
-  for (const auto& leaf : tree.Properties()) byIndex = byIndex && place(leaf.key);
-  for (const auto& child : tree.PropertyTrees()) byIndex = byIndex && place(child.key);
+  for (const PropertyTree::LeafView leaf : tree.Properties()) byIndex = byIndex && place(leaf.Index(), leaf.Key());
+  for (const PropertyTree::ChildView child : tree.PropertyTrees()) byIndex = byIndex && place(child.Index(), child.Key());
   if (!byIndex) {
     slots.clear();
     for (std::size_t i = 0; i < count; ++i) slots.push_back(i);
@@ -120,16 +117,21 @@ class Reader {
         customClass_(base::TypeRegistry::Instance().FindClass<ICustomJsonSerialization>()),
         callbackClass_(base::TypeRegistry::Instance().FindClass<IDeserializationCallback>()) {}
 
-  // A new object of `type`, or of the class the tree names. The name is outside input: only
-  // a class that can stand where `type` is declared is made, so a document cannot run the
-  // constructor of any other registered class (a service's, say). `name` names the place in
-  // the error line.
+  // A new object of `type`, or of the class the tree names when that is a `type`. A named
+  // class that is not one is the document's fault: at the top it fails the read, below it
+  // the member is skipped with the parse error, and nothing is made of it either way.
   base::SharedObject ReadNew(const base::ClassInfo& type, const PropertyTree::TreePtr& tree, int depth,
-                             std::string_view name) {
+                             std::string_view name, bool topLevel) {
     const base::ClassInfo* actual = InstanceType(*tree);
-    if (actual != nullptr && !actual->IsAssignableTo(type)) {
-      LogParseFailure(name, actual->FullName());
-      return {};
+    if (actual != nullptr && actual != &type && !actual->IsAssignableTo(type)) {
+      if (!topLevel) {
+        LogParseFailure(name, actual->FullName());
+        return {};
+      }
+      const std::string message =
+          base::Format("The encoded type {0} is not a {1}", actual->FullName(), type.FullName());
+      Log::Error(message);
+      throw InvalidJsonFormatException(message);
     }
     if (actual == nullptr) actual = &type;
     std::shared_ptr<void> object = actual->CanCreate() ? actual->Create() : nullptr;
@@ -159,7 +161,7 @@ class Reader {
           LogParseFailure(name, TreeText(*tree));
           return;
         }
-        base::SharedObject object = ReadNew(*declared, tree, depth, name);
+        base::SharedObject object = ReadNew(*declared, tree, depth, name, false);
         if (object.object && !type.sharedPtr->set(value, object.object, *object.classInfo)) {
           LogParseFailure(name, object.classInfo->FullName());
         }
@@ -191,34 +193,25 @@ class Reader {
         // apart. A tree built by code with other keys is read leaves first, then child trees.
         const std::vector<std::size_t> slots = ElementSlots(*tree, count);
         std::size_t index = 0;
-        for (const auto& leaf : tree->Properties()) {
+        for (const PropertyTree::LeafView leaf : tree->Properties()) {
           const std::size_t slot = slots[index++];
-          SetFromLeaf(type.list->element(value, slot), *type.element, leaf.property, base::Format("array[{0}]", slot));
+          SetFromLeaf(type.list->element(value, slot), *type.element, leaf, base::Format("array[{0}]", slot));
         }
-        for (const auto& child : tree->PropertyTrees()) {
+        for (const PropertyTree::ChildView child : tree->PropertyTrees()) {
           void* target = type.list->element(value, slots[index++]);
-          if (child.tree) {
-            ReadTree(target, *type.element, child.tree, name, depth + 1);
-          } else {
-            SetEmpty(target, *type.element);
-          }
+          ReadTree(target, *type.element, child.Tree(), name, depth + 1);
         }
         return;
       }
       case TypeKind::Dictionary: {
         type.dictionary->clear(value);
-        for (const auto& leaf : tree->Properties()) {
-          void* entry = Entry(value, type, leaf.key);
-          if (entry != nullptr) SetFromLeaf(entry, *type.element, leaf.property, leaf.key);
+        for (const PropertyTree::LeafView leaf : tree->Properties()) {
+          void* entry = Entry(value, type, leaf.Key());
+          if (entry != nullptr) SetFromLeaf(entry, *type.element, leaf, leaf.Key());
         }
-        for (const auto& child : tree->PropertyTrees()) {
-          void* entry = Entry(value, type, child.key);
-          if (entry == nullptr) continue;
-          if (child.tree) {
-            ReadTree(entry, *type.element, child.tree, child.key, depth + 1);
-          } else {
-            SetEmpty(entry, *type.element);
-          }
+        for (const PropertyTree::ChildView child : tree->PropertyTrees()) {
+          void* entry = Entry(value, type, child.Key());
+          if (entry != nullptr) ReadTree(entry, *type.element, child.Tree(), child.Key(), depth + 1);
         }
         return;
       }
@@ -229,17 +222,16 @@ class Reader {
   }
 
   // Sets the value at `value` from a leaf's text.
-  void SetFromLeaf(void* value, const base::TypeDesc& type, const PropertyTree::PropertyPtr& property,
-                   std::string_view name) {
-    if (IsNullLeaf(property, type)) {
+  void SetFromLeaf(void* value, const base::TypeDesc& type, const PropertyTree::LeafView& leaf, std::string_view name) {
+    if (IsNullLeaf(leaf, type)) {
       SetEmpty(value, type);
       return;
     }
-    const std::string& text = property->Value();
+    const std::string_view text = leaf.Value();
     if (type.kind == TypeKind::String) {
       // A string field takes the text itself: assigned directly rather than through a parsed
       // value, which would copy each text twice (documents are mostly strings).
-      *static_cast<std::string*>(value) = text;
+      static_cast<std::string*>(value)->assign(text);
       return;
     }
     if (type.scalar != nullptr) {
@@ -266,18 +258,13 @@ class Reader {
       static_cast<ICustomJsonSerialization*>(classInfo.CastTo(object.object, *customClass_))->Deserialize(tree);
     } else {
       const DeserializationArgs::ClassFields& fields = args_.FieldsOf(classInfo);
-      for (const auto& leaf : tree->Properties()) {
-        const base::FieldInfo* field = Lookup(fields, leaf.key);
-        if (field != nullptr) SetFromLeaf(field->Address(object.object), *field->type, leaf.property, field->name);
+      for (const PropertyTree::LeafView leaf : tree->Properties()) {
+        const base::FieldInfo* field = Lookup(fields, leaf.Key());
+        if (field != nullptr) SetFromLeaf(field->Address(object.object), *field->type, leaf, field->name);
       }
-      for (const auto& child : tree->PropertyTrees()) {
-        const base::FieldInfo* field = Lookup(fields, child.key);
-        if (field == nullptr) continue;
-        if (child.tree) {
-          ReadTree(field->Address(object.object), *field->type, child.tree, field->name, depth + 1);
-        } else {
-          SetEmpty(field->Address(object.object), *field->type);
-        }
+      for (const PropertyTree::ChildView child : tree->PropertyTrees()) {
+        const base::FieldInfo* field = Lookup(fields, child.Key());
+        if (field != nullptr) ReadTree(field->Address(object.object), *field->type, child.Tree(), field->name, depth + 1);
       }
     }
     if (callbackClass_ != nullptr && classInfo.IsAssignableTo(*callbackClass_)) {
@@ -299,12 +286,23 @@ class Reader {
     return entry;
   }
 
-  // The class named by the tree's "core_InstanceType" leaf, when it names a known one.
+  // The class named by the tree's "core_InstanceType" leaf, when it names a known one. A name
+  // no class could have, or one the type lookup refuses, is a bad document.
   static const base::ClassInfo* InstanceType(const PropertyTree& tree) {
     if (!tree.ContainsPropertyKey(JsonSerializer::EncodedTypeKey)) return nullptr;
-    const PropertyTree::PropertyPtr leaf = tree.GetProperty(JsonSerializer::EncodedTypeKey);
-    if (!leaf || leaf->Value().empty()) return nullptr;
-    return FindEncodedType(leaf->Value());
+    const std::optional<std::string_view> name = tree.GetPropertyText(JsonSerializer::EncodedTypeKey);
+    if (!name || name->empty()) return nullptr;
+    if (name->size() > Utility::ReflectionUtility::MaxTypeNameLength) {
+      const std::string message = base::Format("The encoded type name is {0} characters long; more than {1} are refused",
+                                               name->size(), Utility::ReflectionUtility::MaxTypeNameLength);
+      Log::Error(message);
+      throw InvalidJsonFormatException(message);
+    }
+    try {
+      return FindEncodedType(*name);
+    } catch (const ArgumentException& e) {
+      throw InvalidJsonFormatException(e.Message(), std::current_exception());
+    }
   }
 
   static std::string TreeText(const PropertyTree& tree) {
@@ -349,7 +347,7 @@ base::SharedObject JsonDeserializer::DeserializeFromPropertyTree(const base::Cla
     Exceptions::Throw(ArgumentNullException("type", "Type cannot be null when deserializing object"));
     return {};
   }
-  return Reader(args).ReadNew(*type, propertyTree, 0, type->FullName());
+  return Reader(args).ReadNew(*type, propertyTree, 0, {}, true);
 }
 
 void JsonDeserializer::DeserializeInto(void* value, const base::TypeDesc& type, const PropertyTree::TreePtr& propertyTree,

@@ -1,5 +1,4 @@
-// The nesting limit shared by the JSON reader, the tree writer and the object reader and
-// writer.
+// The limits shared by the JSON reader, the tree writer and the object reader and writer.
 //
 // A document may open at most this many objects and arrays inside one another. The text reader
 // keeps its nesting on the heap, but everything that walks the result (the recursive object
@@ -8,8 +7,14 @@
 // wire documents nest a handful of levels.
 #pragma once
 
+#include <cstddef>
+
 namespace Pellago {
 
 inline constexpr int kJsonMaxNestingDepth = 512;
+
+// The longest text the reader takes (2 GiB). Trees count members and element indices in 32
+// bits, which a text of this size cannot exceed; documents of this system are kilobytes.
+inline constexpr std::size_t kJsonMaxTextBytes = std::size_t{1} << 31;
 
 }  // namespace Pellago

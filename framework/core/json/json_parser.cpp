@@ -1,73 +1,65 @@
 #include "framework/core/json/json_parser.h"
 
 #include <string>
-#include <vector>
 
 #include "base/text.h"
 #include "framework/core/exceptions.h"
-#include "framework/logging/log.h"
-#include "framework/core/json/json_property.h"
+#include "framework/core/json/json_limits.h"
 #include "framework/core/json/json_text_reader.h"
+#include "framework/core/property_tree_store.h"
+#include "framework/logging/log.h"
 
 namespace Pellago {
 namespace {
 
-// Builds the tree as the reader goes. Every node is muted while it is filled (nobody can
-// observe a node that is not handed out yet, and a raise costs a lock) and unmuted at the
-// end.
+// Builds the tree as the reader goes, all of it in one store sized for the text. Nobody can
+// observe a node before the tree is handed out, so building raises no events.
 class TreeSink {
  public:
   using Node = PropertyTree*;
 
-  TreeSink() { nodes_.reserve(32); }
+  explicit TreeSink(std::size_t textBytes) : builder_(detail::TreeStore::ForText(textBytes), true) {}
 
-  ~TreeSink() {
-    for (PropertyTree* node : nodes_) node->SetEventsMuted(false);
-  }
-
-  Node Root(bool array) {
-    root_ = PropertyTree::Create(array);
-    return Track(root_.get());
-  }
-
-  Node Child(Node parent, std::string_view key, bool array) {
+  Node Root(bool array) { return builder_.Root(array); }
+  Node Child(Node, std::string_view key, bool array) {
     try {
-      return Track(parent->AddPropertyTree(std::string(key), array).get());
+      return builder_.Child(key, array);
     } catch (const ArgumentException& e) {
       throw InvalidJsonFormatException(e.Message(), std::current_exception());
     }
   }
-
-  void Leaf(Node parent, std::string_view key, std::string_view value, JsonObjectType type) {
+  Node Child(Node, std::uint32_t index, bool array) { return builder_.Child(index, array); }
+  void Leaf(Node, std::string_view key, std::string_view value, JsonObjectType type) {
     try {
-      parent->AddProperty(std::string(key), std::make_shared<JsonProperty>(std::string(value), type));
+      builder_.Leaf(key, value, static_cast<std::uint8_t>(type));
     } catch (const ArgumentException& e) {
       throw InvalidJsonFormatException(e.Message(), std::current_exception());
     }
   }
+  void Leaf(Node, std::uint32_t index, std::string_view value, JsonObjectType type) {
+    builder_.Leaf(index, value, static_cast<std::uint8_t>(type));
+  }
+  void Close(Node) { builder_.Close(); }
 
   void ImproperValue(std::string_view text) {
     Log::Error(base::Format(
         "The value {0} is not a proper unescaped value in JSON. This will throw exceptions in future updates", text));
   }
 
-  PropertyTree::TreePtr TakeRoot() { return std::move(root_); }
+  PropertyTree::TreePtr TakeRoot() { return builder_.Finish(); }
 
  private:
-  Node Track(PropertyTree* node) {
-    node->SetEventsMuted(true);
-    nodes_.push_back(node);
-    return node;
-  }
-
-  PropertyTree::TreePtr root_;
-  std::vector<PropertyTree*> nodes_;
+  detail::TreeBuilder builder_;
 };
 
 }  // namespace
 
 PropertyTree::TreePtr JsonParser::ParseJsonToPropertyTree(std::string_view json) {
-  TreeSink sink;
+  if (json.size() > kJsonMaxTextBytes) {
+    throw InvalidJsonFormatException(base::Format("The JSON text is {0} bytes long; more than {1} are refused",
+                                                  json.size(), kJsonMaxTextBytes));
+  }
+  TreeSink sink(json.size());
   detail::JsonTextReader<TreeSink> reader(json, sink);
   if (!reader.Read()) return nullptr;
   return sink.TakeRoot();

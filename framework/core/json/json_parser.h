@@ -22,8 +22,8 @@ class JsonParser {
   // The tree of `json`: an empty object tree for empty text (or only white space), null when
   // the text holds a single scalar rather than an object or an array. Throws
   // InvalidJsonFormatException for malformed text, for a key repeated within one object
-  // (with the property tree's duplicate-key message) and for nesting deeper than
-  // kJsonMaxNestingDepth.
+  // (with the property tree's duplicate-key message, whatever the kinds of the values), for
+  // nesting deeper than kJsonMaxNestingDepth and for a text longer than kJsonMaxTextBytes.
   static PropertyTree::TreePtr ParseJsonToPropertyTree(std::string_view json);
   // The same for json[start, end).
   static PropertyTree::TreePtr ParseJsonToPropertyTree(std::string_view json, std::size_t start, std::size_t end);

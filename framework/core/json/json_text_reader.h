@@ -16,12 +16,15 @@
 // The sink is a class with
 //   using Node = ...;                                   // a cheap handle, stable while reading
 //   Node Root(bool array);                              // the document's outermost container
-//   Node Child(Node parent, std::string_view key, bool array);
+//   Node Child(Node parent, std::string_view key, bool array);     // a member of an object
+//   Node Child(Node parent, std::uint32_t index, bool array);      // an element of an array
 //   void Leaf(Node parent, std::string_view key, std::string_view value, JsonObjectType type);
+//   void Leaf(Node parent, std::uint32_t index, std::string_view value, JsonObjectType type);
+//   void Close(Node node);                              // the container's last member was read
 //   void ImproperValue(std::string_view text);           // an unquoted text that is no JSON value
+// Members reach the sink in text order, and only the innermost open container receives them.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,12 +57,15 @@ class JsonTextReader {
   std::optional<Node> Read() {
     if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;  // byte-order mark
     SkipWhiteSpace();
-    if (p_ == end_) return sink_.Root(false);
+    if (p_ == end_) {
+      Node empty = sink_.Root(false);
+      sink_.Close(empty);
+      return empty;
+    }
 
     std::optional<Node> root;
     State state = State::kValue;
     std::string_view key;
-    char indexText[24];
 
     for (;;) {
       SkipWhiteSpace();
@@ -97,18 +103,16 @@ class JsonTextReader {
           if (c == ',' || c == '}' || c == ']') FailStructural(c);
 
           // The member's key: the pending object key, or the array index.
-          std::string_view memberKey = key;
-          if (!stack_.empty() && stack_.back().array) {
-            auto [end, ec] = std::to_chars(indexText, indexText + sizeof indexText, stack_.back().nextIndex++);
-            (void)ec;
-            memberKey = std::string_view(indexText, static_cast<std::size_t>(end - indexText));
-          }
+          const bool inArray = !stack_.empty() && stack_.back().array;
+          const std::uint32_t index = inArray ? stack_.back().nextIndex++ : 0;
 
           if (c == '{' || c == '[') {
             const bool array = c == '[';
             if (stack_.size() >= static_cast<std::size_t>(kJsonMaxNestingDepth)) FailTooDeep();
             ++p_;
-            Node node = stack_.empty() ? *(root = sink_.Root(array)) : sink_.Child(stack_.back().node, memberKey, array);
+            Node node = stack_.empty() ? *(root = sink_.Root(array))
+                        : inArray      ? sink_.Child(stack_.back().node, index, array)
+                                       : sink_.Child(stack_.back().node, key, array);
             stack_.push_back(Frame{node, 0, array});
             state = array ? State::kValueOrClose : State::kKeyOrClose;
             break;
@@ -124,7 +128,10 @@ class JsonTextReader {
             value = ReadUnquoted();
             type = ClassifyUnquoted(value);
           }
-          if (!stack_.empty()) sink_.Leaf(stack_.back().node, memberKey, value, type);
+          if (inArray)
+            sink_.Leaf(stack_.back().node, index, value, type);
+          else if (!stack_.empty())
+            sink_.Leaf(stack_.back().node, key, value, type);
           state = stack_.empty() ? State::kDone : State::kCommaOrClose;
           break;
         }
@@ -162,6 +169,7 @@ class JsonTextReader {
   };
 
   State Close() {
+    sink_.Close(stack_.back().node);
     stack_.pop_back();
     return stack_.empty() ? State::kDone : State::kCommaOrClose;
   }
@@ -360,18 +368,42 @@ class JsonTextReader {
                                      "' character, but currently parsing unenquoted value, this is not allowed!");
   }
 
-  [[noreturn]] void FailEscape(const char* at) const {
-    // Name the whole character after the backslash, not just its first byte.
-    std::uint32_t code = static_cast<unsigned char>(*at);
-    std::size_t length = 1;
-    if (code >= 0xC0) {
-      length = code >= 0xF0 ? 4 : code >= 0xE0 ? 3 : 2;
-      if (static_cast<std::size_t>(end_ - at) < length) length = static_cast<std::size_t>(end_ - at);
-      code &= length == 4 ? 0x07u : length == 3 ? 0x0Fu : 0x1Fu;
-      for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(at[i]) & 0x3Fu);
+  // The UTF-8 character at `at`: its code point and length, or nothing when the bytes there
+  // start none (a stray continuation byte, a cut or overlong sequence, a surrogate, a value
+  // past U+10FFFF).
+  std::optional<std::uint32_t> DecodeCharacter(const char* at, std::size_t& length) const {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(at[i]); };
+    const unsigned char lead = byte(0);
+    length = 1;
+    if (lead < 0x80) return lead;
+    std::uint32_t code;
+    std::uint32_t lowest;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, code = lead & 0x1Fu, lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, code = lead & 0x0Fu, lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, code = lead & 0x07u, lowest = 0x10000;
+    } else {
+      return std::nullopt;
     }
+    if (static_cast<std::size_t>(end_ - at) < length) return std::nullopt;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((byte(i) & 0xC0u) != 0x80u) return std::nullopt;
+      code = (code << 6) | (byte(i) & 0x3Fu);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+    return code;
+  }
+
+  [[noreturn]] void FailEscape(const char* at) const {
+    // Name the whole character after the backslash, not just its first byte; a byte that
+    // starts no character reads as the replacement character, as a decoder would read it.
+    std::size_t length = 1;
+    const std::optional<std::uint32_t> code = DecodeCharacter(at, length);
+    const std::string character = code ? std::string(at, length) : std::string("\xEF\xBF\xBD");
     throw InvalidJsonFormatException(base::Format("The incoming character '{0}' ({1}) is not a valid escaped character!",
-                                                  std::string(at, length), code));
+                                                  character, code.value_or(0xFFFD)));
   }
 
   [[noreturn]] static void FailUnicode(std::string_view digits) {

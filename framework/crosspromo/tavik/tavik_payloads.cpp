@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <span>
-#include <typeinfo>
 #include <string_view>
 
 #include "base/type_registry.h"
-#include "framework/core/json/json_property.h"
+#include "framework/core/json/json_object_type.h"
 
 namespace Pellago::CrossPromo::Tavik {
 
@@ -63,13 +62,8 @@ const char* TypeName(JsonObjectType type) {
   return "a value";
 }
 
-JsonObjectType LeafType(const PropertyTree::Leaf& leaf) {
-  const SmartProperty<std::string>& property = *leaf.property;
-  // Parsed leaves are all JsonProperty; comparing the type is far cheaper than a cast.
-  if (typeid(property) == typeid(JsonProperty)) return static_cast<const JsonProperty&>(property).ObjectType();
-  const auto* json = dynamic_cast<const JsonProperty*>(&property);
-  return json == nullptr ? JsonObjectType::String : json->ObjectType();
-}
+// The tree keeps a parsed leaf's kind beside its text; a leaf added by code counts as a string.
+JsonObjectType LeafType(const PropertyTree::LeafView& leaf) { return leaf.ObjectType(); }
 
 const char* NodeType(const PropertyTree& tree) { return tree.HasSequentialLayout() ? "an array" : "an object"; }
 
@@ -78,7 +72,7 @@ const char* NodeType(const PropertyTree& tree) { return tree.HasSequentialLayout
 struct MemberPath {
   bool inUnits = false;  // below "ad_units"
   std::string_view unit;
-  const std::string* element = nullptr;
+  std::string_view element;
   bool inAssets = false;
 
   std::string With(std::string_view key) const {
@@ -89,7 +83,7 @@ struct MemberPath {
     };
     if (inUnits) add("ad_units");
     if (!unit.empty()) add(unit);
-    if (element != nullptr) add(*element);
+    if (!element.empty()) add(element);
     if (inAssets) add("assets");
     if (!key.empty()) add(key);
     return path;
@@ -103,14 +97,14 @@ struct MemberPath {
 
 // Each of `keys` that `node` holds is a string or null.
 void CheckTexts(const PropertyTree& node, const MemberPath& where, std::span<const std::string_view> keys) {
-  for (const PropertyTree::Leaf& leaf : node.Properties()) {
+  for (const PropertyTree::LeafView leaf : node.Properties()) {
     const JsonObjectType type = LeafType(leaf);
     if (type == JsonObjectType::String || type == JsonObjectType::Null) continue;
-    if (std::find(keys.begin(), keys.end(), leaf.key) != keys.end()) Refuse(where, leaf.key, "a string", TypeName(type));
+    if (std::find(keys.begin(), keys.end(), leaf.Key()) != keys.end()) Refuse(where, leaf.Key(), "a string", TypeName(type));
   }
-  for (const PropertyTree::Child& child : node.PropertyTrees()) {
-    if (std::find(keys.begin(), keys.end(), child.key) != keys.end()) {
-      Refuse(where, child.key, "a string", NodeType(*child.tree));
+  for (const PropertyTree::ChildView child : node.PropertyTrees()) {
+    if (std::find(keys.begin(), keys.end(), child.Key()) != keys.end()) {
+      Refuse(where, child.Key(), "a string", NodeType(child.Node()));
     }
   }
 }
@@ -123,8 +117,8 @@ const PropertyTree* Member(const PropertyTree& node, const MemberPath& where, st
     if (child->HasSequentialLayout() != array) Refuse(where, key, expected, NodeType(*child));
     return child.get();
   }
-  for (const PropertyTree::Leaf& leaf : node.Properties()) {
-    if (leaf.key != key) continue;
+  for (const PropertyTree::LeafView leaf : node.Properties()) {
+    if (leaf.Key() != key) continue;
     const JsonObjectType type = LeafType(leaf);
     if (type != JsonObjectType::Null) Refuse(where, key, expected, TypeName(type));
     return nullptr;
@@ -147,15 +141,18 @@ void CheckQueueResponseTypes(const PropertyTree& response) {
   for (std::string_view unit : {"banner", "interstitial", "rewarded", "video"}) {
     const PropertyTree* elements = Member(*units, {.inUnits = true}, unit, /*array=*/true);
     if (elements == nullptr) continue;
-    for (const PropertyTree::Leaf& leaf : elements->Properties()) {
-      Refuse({.inUnits = true, .unit = unit}, leaf.key, "an object", TypeName(LeafType(leaf)));
+    for (const PropertyTree::LeafView leaf : elements->Properties()) {
+      Refuse({.inUnits = true, .unit = unit}, leaf.Key(), "an object", TypeName(LeafType(leaf)));
     }
-    for (const PropertyTree::Child& element : elements->PropertyTrees()) {
-      const MemberPath where{.inUnits = true, .unit = unit, .element = &element.key};
-      if (element.tree->HasSequentialLayout()) Refuse(where, "", "an object", "an array");
-      CheckTexts(*element.tree, where, kElementTexts);
-      if (const PropertyTree* assets = Member(*element.tree, where, "assets", /*array=*/false)) {
-        CheckTexts(*assets, {.inUnits = true, .unit = unit, .element = &element.key, .inAssets = true}, kAssetTexts);
+    for (const PropertyTree::ChildView element : elements->PropertyTrees()) {
+      // The element's key lives in `element` (an index is written out there), which outlasts
+      // every use of the path below.
+      const MemberPath where{.inUnits = true, .unit = unit, .element = element.Key()};
+      const PropertyTree& node = element.Node();
+      if (node.HasSequentialLayout()) Refuse(where, "", "an object", "an array");
+      CheckTexts(node, where, kElementTexts);
+      if (const PropertyTree* assets = Member(node, where, "assets", /*array=*/false)) {
+        CheckTexts(*assets, {.inUnits = true, .unit = unit, .element = element.Key(), .inAssets = true}, kAssetTexts);
       }
     }
   }

@@ -17,13 +17,13 @@ using Pellago::SmartProperty;
 
 std::vector<std::string> LeafKeys(const PropertyTree& tree) {
   std::vector<std::string> keys;
-  for (const auto& leaf : tree.Properties()) keys.push_back(leaf.key);
+  for (const auto& leaf : tree.Properties()) keys.emplace_back(leaf.Key());
   return keys;
 }
 
 std::vector<std::string> ChildKeys(const PropertyTree& tree) {
   std::vector<std::string> keys;
-  for (const auto& child : tree.PropertyTrees()) keys.push_back(child.key);
+  for (const auto& child : tree.PropertyTrees()) keys.emplace_back(child.Key());
   return keys;
 }
 

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <iterator>
 #include <map>
 #include <random>
-#include <utility>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "framework/core/exceptions.h"
+#include "json/json_test_support.h"
 #include "log_capture.h"
 
 namespace {
@@ -89,29 +90,40 @@ TEST(ReflectionStripTest, RemovesVersionCultureAndKeyParts) {
   for (const Case& c : cases) EXPECT_EQ(ReflectionUtility::StripAssemblyFullyQualifiedTypeName(c.in), c.out) << c.in;
 }
 
-// The names come from outside text, so the qualifiers are matched by hand; on any text the
-// result is the pattern's, and a long name is no harder than a short one.
-TEST(ReflectionStripTest, MatchesThePatternOnAnyTextAndTakesLongNames) {
+// The stripping follows the pattern ", ((Culture|PublicKeyToken)=\w*)|(, Version=\d+.\d+.\d+.\d+)"
+// exactly as a pattern engine applies it; on short names the engine itself is the judge.
+TEST(ReflectionStripTest, AgreesWithThePatternEngineOnShortNames) {
   const std::regex pattern(R"(, ((Culture|PublicKeyToken)=\w*)|(, Version=\d+.\d+.\d+.\d+))", std::regex::ECMAScript);
-  const std::vector<std::string> pieces = {", ", ",", " ", "Culture=", "PublicKeyToken=", "Version=", "1", "42",
-                                           ".", "x", "_", "-", "\n", "\r", "A.B", "[[", "]]"};
-  std::mt19937 random(20261224u);
-  for (int round = 0; round < 20000; ++round) {
-    std::string text;
-    for (int n = static_cast<int>(random() % 12); n > 0; --n) text += pieces[random() % pieces.size()];
-    ASSERT_EQ(ReflectionUtility::StripAssemblyFullyQualifiedTypeName(text), std::regex_replace(text, pattern, ""))
-        << text;
+  const char* const pieces[] = {", ", "Version=", "Culture=", "PublicKeyToken=", "1", "23", ".", "x", "_", "-",
+                                "\n", ",", " ", "A.B", "V", "[", "]", "0"};
+  std::mt19937 random(20261230u);
+  for (int round = 0; round < 4000; ++round) {
+    std::string name;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) name += pieces[random() % std::size(pieces)];
+    EXPECT_EQ(ReflectionUtility::StripAssemblyFullyQualifiedTypeName(name), std::regex_replace(name, pattern, ""))
+        << name;
+    if (HasFailure()) break;
   }
-  // Long runs that a pattern engine would recurse through, one frame per character.
-  const std::pair<std::string, std::string> longCases[] = {
-      {", Culture=" + std::string(200000, 'a'), ""},
-      {", Version=" + std::string(200000, '7'), ""},
-      {", Version=" + std::string(200000, '1') + "\n-", "\n-"},
-      {", Version=1" + std::string(200000, '\n'), ", Version=1" + std::string(200000, '\n')}};
-  for (const auto& [tail, rest] : longCases) {
-    EXPECT_EQ(ReflectionUtility::StripAssemblyFullyQualifiedTypeName("A.B, Asm" + tail), "A.B, Asm" + rest)
-        << tail.substr(0, 12);
+}
+
+// Names of any length take time and stack in proportion to their length: 100,000 characters
+// on a thread with a small stack.
+TEST(ReflectionStripTest, LongNamesNeedNoDeepStack) {
+  std::string name = "A.B";
+  std::string expected = "A.B";
+  while (name.size() < 100000) {
+    name += ", Version=1.22.333.4444, Culture=neutral, PublicKeyToken=null, Version=9";
+    expected += ", Version=9";
   }
+  const std::string digits = ", Version=" + std::string(100000, '7');
+  std::string stripped, strippedDigits;
+  json_test::RunOnSmallStack(64 * 1024, [&] {
+    stripped = ReflectionUtility::StripAssemblyFullyQualifiedTypeName(name);
+    strippedDigits = ReflectionUtility::StripAssemblyFullyQualifiedTypeName(digits);
+  });
+  EXPECT_EQ(stripped, expected);
+  EXPECT_EQ(strippedDigits, "");
+  EXPECT_EQ(ReflectionUtility::GetTypeIncludingFormerNames(name), nullptr);
 }
 
 TEST_F(ReflectionUtilityTest, FindsClassesByFullQualifiedAndFormerNames) {

@@ -306,6 +306,93 @@ TEST(TextureProcessorTest, AgreesWithTheReferenceImplementation) {
   }
 }
 
+// A recomposition after a change gives exactly the pixels of a first composition of the
+// changed steps, whatever changed: the processor may redraw only part of the target.
+TEST(TextureProcessorTest, ARecompositionGivesTheFirstCompositionsPixels) {
+  auto opaqueBase = Pattern(48, 40, 11, true);
+  auto clearBase = Pattern(48, 40, 12, false);
+  auto otherBase = Pattern(48, 40, 13, true);
+  std::vector<std::unique_ptr<Texture2D>> art;
+  for (unsigned i = 0; i < 7; ++i) art.push_back(Framed(16, 12, Color32{static_cast<std::uint8_t>(40 * i), 90, 200, 230}));
+  auto other = Framed(16, 12, Color32{250, 250, 20, 255});
+  auto solid = Pattern(16, 12, 14, false);  // no transparent border: not bounded to its rectangle
+
+  struct Change {
+    const char* name;
+    void (*apply)(std::vector<LayerStep>&, ResizeStep&, const engine::Texture*&, const Texture2D& other,
+                  const Texture2D& otherBase, const Texture2D& solid);
+  };
+  const Change changes[] = {
+      {"nothing", [](auto&, auto&, auto&, auto&, auto&, auto&) {}},
+      {"hair texture", [](auto& l, auto&, auto&, auto& o, auto&, auto&) { l[1].texture = &o; }},
+      {"tattoo texture", [](auto& l, auto&, auto&, auto& o, auto&, auto&) { l[3].texture = &o; }},
+      {"two layers", [](auto& l, auto&, auto&, auto& o, auto&, auto&) { l[0].texture = l[6].texture = &o; }},
+      {"a layer emptied", [](auto& l, auto&, auto&, auto&, auto&, auto&) { l[2].texture = nullptr; }},
+      {"a layer disabled", [](auto& l, auto&, auto&, auto&, auto&, auto&) { l[4].enabled = false; }},
+      {"an opacity", [](auto& l, auto&, auto&, auto&, auto&, auto&) { l[5].opacity = 0.25f; }},
+      {"a placement", [](auto& l, auto&, auto&, auto&, auto&, auto&) { l[1].offset = {-2, -13}; }},
+      {"an unbounded layer", [](auto& l, auto&, auto&, auto&, auto&, auto& s) { l[3].texture = &s; }},
+      {"a repeating layer", [](auto& l, auto&, auto&, auto&, auto&, auto&) { l[0].wrapMode = WrapMode::Repeat; }},
+      {"the resize", [](auto&, auto& r, auto&, auto&, auto&, auto&) { r.width = 200; }},
+      {"the source", [](auto&, auto&, auto& b, auto&, auto& ob, auto&) { b = &ob; }},
+  };
+  for (const engine::Texture* start : {static_cast<const engine::Texture*>(opaqueBase.get()),
+                                       static_cast<const engine::Texture*>(clearBase.get())}) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(change.name) + (start == opaqueBase.get() ? ", opaque base" : ", translucent base"));
+      ResizeStep resize = FighterResize(256);
+      std::vector<LayerStep> layers;
+      for (std::size_t i = 0; i < 7; ++i)
+        layers.push_back(Layer(art[i].get(), kPlacements[i].tiling, kPlacements[i].offset, kPlacements[i].opacity));
+      const engine::Texture* base = start;
+      auto steps = [&] {
+        std::vector<const Step*> list{&resize};
+        for (const LayerStep& layer : layers) list.push_back(&layer);
+        return list;
+      };
+      TextureProcessor processor;
+      std::shared_ptr<RenderTexture> target;
+      ASSERT_TRUE(processor.Process(*base, steps(), target));
+      change.apply(layers, resize, base, *other, *otherBase, *solid);
+      ASSERT_TRUE(processor.Process(*base, steps(), target));
+
+      TextureProcessor fresh;
+      std::shared_ptr<RenderTexture> expected;
+      ASSERT_TRUE(fresh.Process(*base, steps(), expected));
+      ASSERT_EQ(target->width(), expected->width());
+      ASSERT_EQ(target->height(), expected->height());
+      EXPECT_TRUE(target->GetPixels32() == expected->GetPixels32());
+    }
+  }
+}
+
+// What the processor remembers of a target holds only while nobody else draws into it, and
+// unchanged steps leave an untouched target alone.
+TEST(TextureProcessorTest, ATargetDrawnIntoByOthersIsComposedAfresh) {
+  auto base = Pattern(32, 32, 21, true);
+  auto art = Framed(8, 8, kRed);
+  auto other = Framed(8, 8, Color32{0, 0, 255, 255});
+  ResizeStep resize = FighterResize(128);
+  LayerStep left = Layer(art.get(), {2, 2}, {0, 0});
+  LayerStep right = Layer(art.get(), {2, 2}, {-1, -1});
+  TextureProcessor processor;
+  std::shared_ptr<RenderTexture> target;
+  ASSERT_TRUE(processor.Process(*base, {&resize, &left, &right}, target));
+  const std::uint64_t composed = target->contentVersion();
+  ASSERT_TRUE(processor.Process(*base, {&resize, &left, &right}, target));
+  EXPECT_EQ(target->contentVersion(), composed) << "nothing changed, nothing drawn";
+
+  auto pixels = target->BeginWrite();  // someone else draws over all of it
+  std::fill(pixels.begin(), pixels.end(), kBase);
+  right.texture = other.get();
+  ASSERT_TRUE(processor.Process(*base, {&resize, &left, &right}, target));
+  TextureProcessor fresh;
+  std::shared_ptr<RenderTexture> expected;
+  ASSERT_TRUE(fresh.Process(*base, {&resize, &left, &right}, expected));
+  EXPECT_TRUE(target->GetPixels32() == expected->GetPixels32());
+  EXPECT_NE(target->GetPixel(10, 10), kBase);
+}
+
 TEST(TextureProcessorTest, TargetIsCreatedReusedAndReplacedBySize) {
   auto base = Solid(64, 32, kBase);
   ResizeStep resize = FighterResize(128);

@@ -86,6 +86,16 @@ class JsonFuzzTest : public json_test::JsonTest {
     return kScalars[Next(static_cast<int>(std::size(kScalars)))];
   }
 
+  // Names a document may give as its type: registered ones, unknown, malformed and absurd.
+  std::string TypeName() {
+    static const std::string kNames[] = {
+        "\"Fuzz.Child, Fuzz\"", "\"Fuzz.Root, Fuzz, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null\"",
+        "\"Fuzz.Color\"", "\"x`[\"", "\"Fuzz.Child`1[Fuzz.Root]\"", "\"G`2[[A, M],[B\"", "\"Fuzz.Child\\u0000, Fuzz\"",
+        "\", Version=1.2.3.4\"", "\"\"", "\"" + std::string(5000, 'T') + "\"",
+        "\"Fuzz.Child, Version=" + std::string(300, '9') + "\""};
+    return kNames[Next(static_cast<int>(std::size(kNames)))];
+  }
+
   std::string Document(int depth) {
     static const char* const kKeys[] = {"i",   "s",    "b",    "c",   "d",   "ch",   "v",    "m",
                                         "mi",  "child", "kids", "arr", "grid", "raw", "opt",  "when",
@@ -94,8 +104,10 @@ class JsonFuzzTest : public json_test::JsonTest {
     if (kind == 0) return Scalar();
     const int count = Next(4);
     std::string out(1, kind == 1 ? '{' : '[');
+    const bool typed = kind == 1 && Next(3) == 0;
+    if (typed) out += "\"core_InstanceType\":" + TypeName();
     for (int j = 0; j < count; ++j) {
-      if (j > 0) out += ',';
+      if (j > 0 || typed) out += ',';
       if (kind == 1) out += std::string("\"") + kKeys[Next(static_cast<int>(std::size(kKeys)))] + "\":";
       out += Document(depth + 1);
     }
@@ -131,9 +143,12 @@ class JsonFuzzTest : public json_test::JsonTest {
 };
 
 TEST_F(JsonFuzzTest, AnyTextFailsCleanlyAndWhatIsReadIsWrittenReadably) {
-  static const char kAlphabet[] = "{}[]:,\"\\u0123456789abcdefnulltrue -.eE\t\n\xC3\xA9\xF0\x9F";
-  for (int round = 0; round < 120; ++round) {
-    std::string document = Document(0);
+  static const char kAlphabet[] = "{}[]:,\"\\u0123456789abcdefnulltrue -.eE\t\n\xC3\xA9\xF0\x9F`";
+  // Documents that once let another exception out, then random ones.
+  const std::string seeds[] = {R"({"core_InstanceType":"x`["})", "{\"core_InstanceType\":\"x\\u0000y\"}",
+                               R"({"a":1,"a":{}})", "{\"a\":\"\\\xFF\"}"};
+  for (int round = 0; round < 160; ++round) {
+    std::string document = round < static_cast<int>(std::size(seeds)) ? seeds[round] : Document(0);
     if (document[0] != '{' && document[0] != '[') document = "{\"x\":" + document + "}";
     Exercise(document);
     for (std::size_t cut = 0; cut < document.size(); cut += 1 + document.size() / 6) Exercise(document.substr(0, cut));

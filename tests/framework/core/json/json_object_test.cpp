@@ -83,6 +83,13 @@ struct Drawing {
   std::vector<std::shared_ptr<IShape>> shapes;
 };
 
+// Counts its constructions, to show what a read makes.
+struct Counted : IShape {
+  Counted() { ++made; }
+  double Area() const override { return 0; }
+  static inline int made = 0;
+};
+
 struct Tagged {  // the class declares that its type is written with it
   int value = 0;
   virtual ~Tagged() = default;
@@ -176,6 +183,7 @@ class JsonObjectTest : public json_test::JsonTest {
     r.Class<IShape>("Tests.IShape", "Tests").AsInterface();
     r.Class<Circle>("Tests.Circle", "Tests").Interface<IShape>().Field("radius", &Circle::radius);
     r.Class<Square>("Tests.Square", "Tests").Interface<IShape>().FormerName("Tests.OldSquare").Field("side", &Square::side);
+    r.Class<Counted>("Tests.Counted", "Tests");  // an IShape in C++, not registered as one
     r.Class<Drawing>("Tests.Drawing", "Tests").Field("main", &Drawing::main).Field("shapes", &Drawing::shapes);
     r.Class<Tagged>("Tests.Tagged", "Tests").EncodeInstanceTypeToJson().Field("value", &Tagged::value);
     r.Class<TaggedHolder>("Tests.TaggedHolder", "Tests").Field("tagged", &TaggedHolder::tagged);
@@ -515,24 +523,84 @@ TEST_F(JsonObjectTest, AnEncodedTypeThatDoesNotFitIsNeverMade) {
   ASSERT_EQ(Errors().size(), 2u);
   EXPECT_NE(Errors()[0].find("Tests.Tripwire"), std::string::npos) << Errors()[0];
 
-  // At the top, too: asked for an item, the text cannot make another class.
-  const base::SharedObject top =
-      Json::DeserializeFromString(Registry().FindClass<Item>(), R"({"core_InstanceType":"Tests.Tripwire"})");
-  EXPECT_FALSE(top.object);
-  EXPECT_FALSE(Json::DeserializeFromString<Item>(R"({"core_InstanceType":"Tests.Tripwire"})"));
+  // At the top, too: asked for an item, the text cannot make another class; it is a bad document.
+  EXPECT_THROW(Json::DeserializeFromString(Registry().FindClass<Item>(), R"({"core_InstanceType":"Tests.Tripwire"})"),
+               Pellago::InvalidJsonFormatException);
+  EXPECT_THROW(Json::DeserializeFromString<Item>(R"({"core_InstanceType":"Tests.Tripwire"})"),
+               Pellago::InvalidJsonFormatException);
   EXPECT_EQ(Tripwire::made, 0);
 
   // A name that could name no class (generic arguments without their modules, which a lookup
-  // from code reports as a programming error) names nothing, and nothing is thrown.
-  auto generic = Json::DeserializeFromString<Drawing>(R"({"main":{"core_InstanceType":"Tests.Box`1[Tests.Circle]"}})");
-  ASSERT_TRUE(generic);
-  EXPECT_FALSE(generic->main);
+  // from code reports as a programming error) is a bad document, not a programming error.
+  EXPECT_THROW(Json::DeserializeFromString<Drawing>(R"({"main":{"core_InstanceType":"Tests.Box`1[Tests.Circle]"}})"),
+               Pellago::InvalidJsonFormatException);
 
   // A class that fits is still made, as the encoded type says.
   auto derived = Json::DeserializeFromString<Base>(R"({"core_InstanceType":"Tests.Item, Tests","count":2})");
   ASSERT_TRUE(derived);
   ASSERT_TRUE(dynamic_cast<Item*>(derived.get()));
   EXPECT_EQ(static_cast<Item*>(derived.get())->count, 2);
+}
+
+// A document names the class to read; the class must fit where it is read before anything
+// is made of it. Server answers pass through this reader.
+TEST_F(JsonObjectTest, AnEncodedTypeMustFitWhereItIsRead) {
+  Counted::made = 0;
+  const std::string mismatch = "The encoded type Tests.Counted is not a Tests.IShape";
+  try {
+    Json::DeserializeFromString<IShape>(R"({"core_InstanceType":"Tests.Counted, Tests"})");
+    FAIL() << "no exception";
+  } catch (const Pellago::InvalidJsonFormatException& e) {
+    EXPECT_EQ(std::string(e.what()), mismatch);
+  }
+  EXPECT_EQ(Errors(), std::vector<std::string>{mismatch});
+  EXPECT_EQ(Counted::made, 0);
+  EXPECT_THROW(Json::DeserializeFromString<Drawing>(R"({"core_InstanceType":"Tests.Circle, Tests"})"),
+               Pellago::InvalidJsonFormatException);
+
+  // Below the top, the member is skipped like any other that does not parse.
+  log_.Clear();
+  auto drawing = Json::DeserializeFromString<Drawing>(
+      R"({"main":{"core_InstanceType":"Tests.Counted, Tests"},"shapes":[{"core_InstanceType":"Tests.Counted, Tests"},)"
+      R"({"core_InstanceType":"Tests.Circle, Tests","radius":2}]})");
+  ASSERT_TRUE(drawing);
+  EXPECT_FALSE(drawing->main);
+  ASSERT_EQ(drawing->shapes.size(), 2u);
+  EXPECT_FALSE(drawing->shapes[0]);
+  ASSERT_TRUE(drawing->shapes[1]);
+  EXPECT_EQ(drawing->shapes[1]->Area(), 12);
+  EXPECT_EQ(Counted::made, 0);
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Can't parse and match type for field: main with value 'Tests.Counted'",
+                                                "Can't parse and match type for field: shapes with value 'Tests.Counted'"}));
+}
+
+// Whatever a document names as its type, a bad one fails only as a bad document.
+TEST_F(JsonObjectTest, ABadEncodedTypeNameIsABadDocument) {
+  const std::string tooLong(5000, 'A');
+  const std::string cases[] = {
+      R"({"core_InstanceType":"x`["})",
+      R"({"core_InstanceType":"G`1[Tests.Circle]"})",
+      std::string(R"({"core_InstanceType":"Tests.Circle)") + "\u0000" + R"(, Tests"})",
+      R"({"core_InstanceType":")" + tooLong + R"("})",
+      R"({"main":{"core_InstanceType":"x`["}})",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 60));
+    try {
+      auto drawing = Json::DeserializeFromString<Drawing>(text);
+      // A name that is merely unknown reads the requested class.
+      EXPECT_TRUE(drawing);
+    } catch (const Pellago::InvalidJsonFormatException&) {
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "escaped: " << typeid(e).name() << ": " << e.what();
+    }
+  }
+  try {
+    Json::DeserializeFromString<Drawing>(R"({"core_InstanceType":")" + tooLong + R"("})");
+    FAIL() << "no exception";
+  } catch (const Pellago::InvalidJsonFormatException& e) {
+    EXPECT_EQ(std::string(e.what()), "The encoded type name is 5000 characters long; more than 4096 are refused");
+  }
 }
 
 TEST_F(JsonObjectTest, CustomSerializationAndTheAfterReadingCallback) {

@@ -18,14 +18,7 @@ using Pellago::PropertyTree;
 
 class JsonParserTest : public json_test::JsonTest {};
 
-std::string ParseError(std::string_view text) {
-  try {
-    Json::GetPropertyTreeFromJson(text);
-  } catch (const InvalidJsonFormatException& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using json_test::ParseError;
 
 const JsonProperty& Leaf(const PropertyTree& tree, std::string_view path) {
   auto property = tree.GetProperty(path);
@@ -42,7 +35,7 @@ TEST_F(JsonParserTest, ObjectMembersBecomeTypedLeavesAndChildTreesInTextOrder) {
   EXPECT_FALSE(tree->HasSequentialLayout());
   ASSERT_EQ(tree->PropertyCount(), 5u);
   const char* keys[] = {"s", "n", "t", "f", "z"};
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(tree->Properties()[i].key, keys[i]);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(tree->Properties()[i].Key(), keys[i]);
   EXPECT_EQ(Leaf(*tree, "s").Value(), "x\"y");
   EXPECT_EQ(Leaf(*tree, "s").ObjectType(), JsonObjectType::String);
   EXPECT_TRUE(Leaf(*tree, "s").EnquoteValue());
@@ -54,9 +47,9 @@ TEST_F(JsonParserTest, ObjectMembersBecomeTypedLeavesAndChildTreesInTextOrder) {
   EXPECT_EQ(Leaf(*tree, "z").ObjectType(), JsonObjectType::Null);
 
   ASSERT_EQ(tree->PropertyTreeCount(), 3u);
-  EXPECT_EQ(tree->PropertyTrees()[0].key, "o");
-  EXPECT_EQ(tree->PropertyTrees()[1].key, "a");
-  EXPECT_EQ(tree->PropertyTrees()[2].key, "e");
+  EXPECT_EQ(tree->PropertyTrees()[0].Key(), "o");
+  EXPECT_EQ(tree->PropertyTrees()[1].Key(), "a");
+  EXPECT_EQ(tree->PropertyTrees()[2].Key(), "e");
   EXPECT_EQ(Leaf(*tree, "o/k").Value(), "1");
   auto array = tree->GetPropertyTree("a");
   ASSERT_TRUE(array);
@@ -105,6 +98,32 @@ TEST_F(JsonParserTest, InvalidEscapesFail) {
   EXPECT_EQ(ParseError("{\"a\": \"x\\\xC3\xA9\"}"), "The incoming character '\xC3\xA9' (233) is not a valid escaped character!");
   EXPECT_EQ(ParseError(R"({"a": "\u12g4"})"), "The incoming unicode sequence '0x12g4' can not be parsed to an integer!");
   EXPECT_EQ(ParseError(R"({"a": "\u12)"), "The incoming unicode sequence '0x12' can not be parsed to an integer!");
+}
+
+// After a backslash the message names one character: a whole UTF-8 character, or for a byte
+// that starts none, the replacement character a decoder reads there.
+TEST_F(JsonParserTest, AnInvalidEscapeNamesOneCharacter) {
+  struct Case {
+    std::string after;  // what follows the backslash
+    std::string character;
+    int code;
+  } cases[] = {
+      {"\xF0\x9F\x98\x80 tail", "\U0001F600", 128512},
+      {"\xFF rest of the document", "\uFFFD", 65533},
+      {"\x80 continuation", "\uFFFD", 65533},
+      {"\xC3( not a continuation", "\uFFFD", 65533},
+      {"\xE2\x82 cut short", "\uFFFD", 65533},
+      {"\xED\xA0\x80 a surrogate", "\uFFFD", 65533},
+      {"\xC0\xAF an overlong slash", "\uFFFD", 65533},
+      {"\xF4\x90\x80\x80 past U+10FFFF", "\uFFFD", 65533},
+      {"\xE2\x82", "\uFFFD", 65533},  // the text ends inside the character
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseError("{\"a\": \"x\\" + c.after + "\"}"),
+              "The incoming character '" + c.character + "' (" + std::to_string(c.code) +
+                  ") is not a valid escaped character!")
+        << c.after;
+  }
 }
 
 TEST_F(JsonParserTest, ImproperUnquotedValueIsKeptAsTextAndLogged) {
@@ -168,6 +187,15 @@ TEST_F(JsonParserTest, RepeatedKeyFailsWithThePropertyTreeMessage) {
             "A property with the same key 'a' already exists in the property tree. Consider using AddOrUpdateProperty "
             "method if you want different behaviour.");
   EXPECT_EQ(ParseError(R"({"a": {}, "a": []})"), "A property tree with the same key 'a' already exists in the property tree.");
+  // A key is one key whatever its values are: the message names what is already there.
+  EXPECT_EQ(ParseError(R"({"a": 1, "a": {}})"),
+            "A property with the same key 'a' already exists in the property tree. Consider using AddOrUpdateProperty "
+            "method if you want different behaviour.");
+  EXPECT_EQ(ParseError(R"({"b": [], "x": 2, "b": "text"})"),
+            "A property tree with the same key 'b' already exists in the property tree.");
+  EXPECT_EQ(ParseError(R"([{"c": 1, "d": {}}, {"c": 1, "c": []}])"),
+            "A property with the same key 'c' already exists in the property tree. Consider using AddOrUpdateProperty "
+            "method if you want different behaviour.");
 }
 
 TEST_F(JsonParserTest, NestingIsLimitedAndDeepDocumentsFailCleanly) {

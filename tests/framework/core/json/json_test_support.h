@@ -1,5 +1,5 @@
 // Shared pieces of the JSON tests: a fixture with a fresh type registry that records the
-// error lines reaching the engine log.
+// error lines reaching the engine log, and the message a bad text fails with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,9 +8,12 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/type_registry.h"
+#include "framework/core/json/invalid_json_format_exception.h"
+#include "framework/core/json/json.h"
 #include "framework/core/json/register_types.h"
 #include "framework/core/log_capture.h"
 
@@ -25,6 +28,16 @@ class JsonTest : public ::testing::Test {
   base::ScopedTypeRegistry scope_;
   core_test::LogCapture log_;
 };
+
+// The message of the InvalidJsonFormatException that reading `text` throws, or "(no error)".
+inline std::string ParseError(std::string_view text) {
+  try {
+    Pellago::Json::GetPropertyTreeFromJson(text);
+  } catch (const Pellago::InvalidJsonFormatException& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
 
 // Runs `body` on a new thread with a stack of `stackBytes` and waits for it, so that work that
 // recursed once per level of a document would overflow it instead of passing on the main

@@ -423,6 +423,20 @@ TEST_F(IdentifiedTest, AnUnknownConfiguredClassLeavesTheInterfaceWithoutService)
       << "the default is not tried";
 }
 
+// A configured name of 100,000 characters is as unknown as any other, and the start goes on.
+TEST_F(IdentifiedTest, AHugeConfiguredClassNameIsUnknownAndTheStartGoesOn) {
+  RegisterIdentified();
+  std::string name = "Tests.OtherIdentified";
+  while (name.size() < 100000) name += ", Version=1.0.0.0, Culture=neutral, PublicKeyToken=null, Part" + std::string(40, '1');
+  WriteConfig(ManualConfig(R"("testServiceType": ")" + name + "\""));
+  EXPECT_EQ(Start(), true);
+  EXPECT_EQ(Core::GetService<ITestIdentified>(), nullptr);
+  EXPECT_EQ(log.Count("The reflected type " + name +
+                      " was not found in Assembly. This might have happened because of namespace change. Please "
+                      "verify your 'Services Facade Config'"),
+            1u);
+}
+
 class IUndeclared : public virtual Pellago::ICoreService {};
 
 TEST_F(ServicesTest, AnIdentifyingInterfaceWithoutKeyIsReported) {

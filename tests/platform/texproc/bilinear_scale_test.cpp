@@ -1,0 +1,170 @@
+// The resize must give exactly the pixels pixman gives for the same scaling (textures made
+// before it was ours must not change), for the whole image and for any rectangle alone.
+#include "platform/texproc/bilinear_scale.h"
+
+#include <gtest/gtest.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace texproc::detail {
+namespace {
+
+std::vector<std::uint32_t> Noise(ImageSize size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
+  for (std::uint32_t& p : pixels) p = random();
+  return pixels;
+}
+
+// pixman's bilinear scaling with padded edges, set up the way a pixman user scales an image.
+std::vector<std::uint32_t> PixmanScale(const std::vector<std::uint32_t>& src, ImageSize from, ImageSize to) {
+  std::vector<std::uint32_t> dst(static_cast<std::size_t>(to.width) * to.height);
+  pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8b8g8r8, from.width, from.height,
+                                                    const_cast<std::uint32_t*>(src.data()), from.width * 4);
+  pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8b8g8r8, to.width, to.height, dst.data(), to.width * 4);
+  pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+  pixman_transform_t t;
+  std::memset(&t, 0, sizeof t);
+  t.matrix[0][0] = static_cast<pixman_fixed_t>(std::lround(static_cast<double>(from.width) / to.width * 65536.0));
+  t.matrix[1][1] = static_cast<pixman_fixed_t>(std::lround(static_cast<double>(from.height) / to.height * 65536.0));
+  t.matrix[2][2] = pixman_fixed_1;
+  pixman_image_set_transform(source, &t);
+  pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, 0, 0, 0, 0, 0, to.width, to.height);
+  pixman_image_unref(source);
+  pixman_image_unref(target);
+  return dst;
+}
+
+// The first pixel that differs, as "x,y: ours vs pixman", or "".
+std::string FirstDifference(const std::vector<std::uint32_t>& ours, const std::vector<std::uint32_t>& theirs,
+                            ImageSize size) {
+  for (std::size_t i = 0; i < ours.size(); ++i)
+    if (ours[i] != theirs[i]) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%zu,%zu: %08x vs %08x", i % static_cast<std::size_t>(size.width),
+                    i / static_cast<std::size_t>(size.width), ours[i], theirs[i]);
+      return text;
+    }
+  return "";
+}
+
+// Every test runs with the widest vectors of this machine and with SSE2 alone.
+class BilinearScalerTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BilinearScalerTest, GivesPixmansPixelsForEveryScale) {
+  const std::pair<ImageSize, ImageSize> cases[] = {
+      {{128, 128}, {1024, 1024}},  // the fighter's base skin
+      {{64, 64}, {1024, 1024}},    {{128, 64}, {1024, 512}}, {{3, 5}, {17, 9}},   {{1, 1}, {7, 7}},
+      {{2, 3}, {3, 2}},            {{256, 256}, {100, 100}},  {{1024, 16}, {333, 77}}, {{1, 100}, {100, 1}},
+      {{7, 7}, {8, 8}},            {{513, 257}, {1024, 1023}}, {{100, 100}, {49, 201}},
+  };
+  BilinearScaler scaler(GetParam());
+  unsigned seed = 1;
+  for (const auto& [from, to] : cases) {
+    SCOPED_TRACE(std::to_string(from.width) + "x" + std::to_string(from.height) + " to " + std::to_string(to.width) +
+                 "x" + std::to_string(to.height));
+    const std::vector<std::uint32_t> src = Noise(from, seed++);
+    std::vector<std::uint32_t> ours(static_cast<std::size_t>(to.width) * to.height, 0xDEADBEEFu);
+    scaler.Scale(src.data(), from, ours.data(), to, PixelRect{0, 0, to.width, to.height});
+    EXPECT_EQ(FirstDifference(ours, PixmanScale(src, from, to), to), "");
+  }
+}
+
+// A rectangle scaled alone has exactly the pixels it has in the whole result, and nothing
+// outside it is written.
+TEST_P(BilinearScalerTest, ARectangleAloneMatchesTheWholeResult) {
+  const ImageSize from{128, 128}, to{1024, 1024};
+  const std::vector<std::uint32_t> src = Noise(from, 99);
+  BilinearScaler scaler(GetParam());
+  std::vector<std::uint32_t> whole(static_cast<std::size_t>(to.width) * to.height);
+  scaler.Scale(src.data(), from, whole.data(), to, PixelRect{0, 0, to.width, to.height});
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    const int x0 = static_cast<int>(random() % 1024), y0 = static_cast<int>(random() % 1024);
+    const PixelRect rect{x0, y0, x0 + 1 + static_cast<int>(random() % static_cast<unsigned>(1024 - x0)),
+                         y0 + 1 + static_cast<int>(random() % static_cast<unsigned>(1024 - y0))};
+    std::vector<std::uint32_t> part(whole.size(), 0x01020304u);
+    scaler.Scale(src.data(), from, part.data(), to, rect);
+    for (int y = 0; y < to.height; ++y)
+      for (int x = 0; x < to.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * to.width + x;
+        const bool inside = x >= rect.x0 && x < rect.x1 && y >= rect.y0 && y < rect.y1;
+        ASSERT_EQ(part[i], inside ? whole[i] : 0x01020304u) << x << "," << y << " round " << round;
+      }
+  }
+}
+
+// Compositing a clamped layer over an image gives exactly pixman's OVER with padded edges and
+// a solid mask, for any transform of a piece, any opacity and any image below.
+TEST_P(BilinearScalerTest, CompositingOverGivesPixmansPixels) {
+  std::mt19937 random(31);
+  auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+  BilinearScaler scaler(GetParam());
+  for (int round = 0; round < 300; ++round) {
+    const ImageSize layerSize{1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 40)};
+    const ImageSize to{1 + static_cast<int>(random() % 90), 1 + static_cast<int>(random() % 90)};
+    // Premultiplied texels: no channel above its alpha, some fully clear, some opaque.
+    std::vector<std::uint32_t> layer(static_cast<std::size_t>(layerSize.width) * layerSize.height);
+    for (std::uint32_t& p : layer) {
+      const unsigned kind = random() % 4;
+      const unsigned a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
+      auto channel = [&] { return a == 0 ? 0u : static_cast<unsigned>(random() % (a + 1)); };
+      p = channel() | channel() << 8 | channel() << 16 | a << 24;
+    }
+    std::vector<std::uint32_t> below(static_cast<std::size_t>(to.width) * to.height);
+    const bool opaqueBelow = random() % 2 == 0;
+    for (std::uint32_t& p : below) {
+      const unsigned a = opaqueBelow ? 255 : static_cast<unsigned>(random() % 256);
+      auto channel = [&] { return a == 0 ? 0u : static_cast<unsigned>(random() % (a + 1)); };
+      p = channel() | channel() << 8 | channel() << 16 | a << 24;
+    }
+    const double slopes[] = {uniform(0.01, 3), -uniform(0.01, 3), 0.0, 0.125, 1.0};
+    const double sx = slopes[random() % 5], sy = slopes[random() % 5];
+    const double ox = uniform(-20, 20), oy = uniform(-20, 20);
+    const int masks[] = {255, 148, 1, 254, static_cast<int>(random() % 256)};
+    const int mask = masks[random() % 5];
+    const int offsetX = static_cast<int>(random() % 7), offsetY = static_cast<int>(random() % 7);
+    const PixelRect area{static_cast<int>(random() % static_cast<unsigned>(to.width)),
+                         static_cast<int>(random() % static_cast<unsigned>(to.height)), to.width, to.height};
+
+    std::vector<std::uint32_t> ours = below;
+    scaler.Over(layer.data(), layerSize, BilinearScaler::PieceAxis(sx, ox, offsetX), BilinearScaler::PieceAxis(sy, oy, offsetY),
+                mask, ours.data(), to, area);
+
+    std::vector<std::uint32_t> theirs = below;
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8b8g8r8, layerSize.width, layerSize.height, layer.data(),
+                                                      layerSize.width * 4);
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8b8g8r8, to.width, to.height, theirs.data(), to.width * 4);
+    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+    pixman_transform_t t;
+    std::memset(&t, 0, sizeof t);
+    t.matrix[0][0] = static_cast<pixman_fixed_t>(std::lround(sx * 65536.0));
+    t.matrix[0][2] = static_cast<pixman_fixed_t>(std::lround(ox * 65536.0));
+    t.matrix[1][1] = static_cast<pixman_fixed_t>(std::lround(sy * 65536.0));
+    t.matrix[1][2] = static_cast<pixman_fixed_t>(std::lround(oy * 65536.0));
+    t.matrix[2][2] = pixman_fixed_1;
+    pixman_image_set_transform(source, &t);
+    pixman_color_t color{0, 0, 0, static_cast<std::uint16_t>(mask * 257)};
+    pixman_image_t* solid = mask < 255 ? pixman_image_create_solid_fill(&color) : nullptr;
+    pixman_image_composite32(PIXMAN_OP_OVER, source, solid, target, offsetX, offsetY, 0, 0, area.x0, area.y0,
+                             area.Width(), area.Height());
+    if (solid != nullptr) pixman_image_unref(solid);
+    pixman_image_unref(source);
+    pixman_image_unref(target);
+    ASSERT_EQ(FirstDifference(ours, theirs, to), "")
+        << "round " << round << ": layer " << layerSize.width << "x" << layerSize.height << " slopes " << sx << ","
+        << sy << " origins " << ox << "," << oy << " mask " << mask;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, BilinearScalerTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Widest" : "Sse2"; });
+
+}  // namespace
+}  // namespace texproc::detail
