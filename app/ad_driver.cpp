@@ -1,15 +1,18 @@
 // The host program's ad driver.
 #include "ad_driver.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "base/text.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/time.h"
 #include "platform/vendor/mediation_sdk.h"
+#include "sdk/mediation/i_ads_provider.h"
 #include "sdk/mediation/interstitial_mechanism.h"
 #include "sdk/mediation/rewarded_mechanism.h"
 #include "sdk/velkor.h"
@@ -19,6 +22,7 @@ namespace app {
 namespace {
 
 constexpr double kOutcomeLimitSeconds = 30.0;
+constexpr auto kMediationStartLimit = std::chrono::seconds(10);
 
 // The facade's events while it lives, in order.
 class Heard {
@@ -92,6 +96,33 @@ bool ParseAdRequests(const std::string& text, std::vector<AdRequest>& requests, 
       return false;
     }
     requests.push_back(std::move(request));
+  }
+  return true;
+}
+
+bool WaitForMediation(engine::Engine& engine, double frameSeconds, double loadSeconds, std::ostream& out) {
+  auto provider = [] {
+    Velkor* facade = Velkor::Existing();
+    return facade == nullptr ? nullptr : facade->AdsProvider();
+  };
+  const auto until = std::chrono::steady_clock::now() + kMediationStartLimit;
+  while (provider() == nullptr && std::chrono::steady_clock::now() < until) {
+    vendor::MediationSdk::Current()->WaitForCallbacks();
+    engine.Tick(frameSeconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (provider() == nullptr) {
+    Velkor* facade = Velkor::Existing();
+    out << "ads: the mediation provider did not start within 10 s ("
+        << (facade == nullptr ? std::string("the SDK is not up") : facade->Progress().heldBy) << ")\n";
+    return false;
+  }
+  // Loads that do not fill are retried later: past the first loads' time the wait ends anyway.
+  for (double waited = 0; waited < loadSeconds + 1.0; waited += frameSeconds) {
+    IAdsProvider* p = provider();
+    if (p == nullptr || (p->IsInterstitialReady({}) && p->IsVideoAvailable({}))) break;
+    vendor::MediationSdk::Current()->WaitForCallbacks();
+    engine.Tick(frameSeconds);
   }
   return true;
 }

@@ -31,6 +31,16 @@ struct AdRequest {
 // malformed.
 bool ParseAdRequests(const std::string& text, std::vector<AdRequest>& requests, std::string& error);
 
+// Waits until the SDK can serve adverts as it would later in the run. The SDK starts its
+// mediation provider once the framework's services have answered (on their own threads, in
+// real time) and its own waits on the engine's clock have passed; the provider's first loads
+// answer up to `loadSeconds` of game time after that. Frames of `frameSeconds`, a millisecond
+// of real time apart, let both in: until the provider exists (for at most 10 s of real time),
+// then until an interstitial and a rewarded video are loaded or `loadSeconds` and one more
+// second have passed. Without the provider in time it prints why and returns false; the
+// requests may still go ahead, served by cross-promotion.
+bool WaitForMediation(engine::Engine& engine, double frameSeconds, double loadSeconds, std::ostream& out);
+
 // Runs the requests in order, stepping `engine` by `frameSeconds`. Returns 0 when every
 // request had its outcome, 1 when one had none in time or the SDK was not up.
 int RunAdRequests(engine::Engine& engine, const std::vector<AdRequest>& requests, double frameSeconds, std::ostream& out);

@@ -464,12 +464,25 @@ int Run(const HostOptions& options) {
   }
 
   int status = shots.failures() > 0 ? 1 : 0;
-  // Ad requests come after the frames, once the SDK has started its provider.
-  int adStatus = 0;
-  if (!adRequests.empty()) {
+  // Ad requests and taps (the tester overlay's buttons ask for adverts) come after the frames,
+  // once the SDK has started its mediation provider and the provider's first loads have
+  // answered: an advert asked for earlier is served by whatever happened to be ready first.
+  if (!adRequests.empty() || tapping) {
+    // The flow's first state starts the SDK once the framework has started on its threads:
+    // frames without game time let that in (for at most 10 seconds) without moving the flow on.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Velkor::Existing() == nullptr && std::chrono::steady_clock::now() < until) {
+      engine.Tick(0.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // The game's flow asks for adverts of its own (banners, interstitials between fights):
     // it waits while the requests run, so that what they print is theirs alone.
-    if (fsm::StateMachine* flow = fsm::StateMachine::Find("GameFlow")) flow->SetEnabled(false);
+    if (!adRequests.empty())
+      if (fsm::StateMachine* flow = fsm::StateMachine::Find("GameFlow")) flow->SetEnabled(false);
+    app::WaitForMediation(engine, kFrameStep, static_cast<double>(options.mediation.latencyMs) / 1000.0, std::cout);
+  }
+  int adStatus = 0;
+  if (!adRequests.empty()) {
     adStatus = app::RunAdRequests(engine, adRequests, kFrameStep, std::cout);
     std::cout.flush();
   }

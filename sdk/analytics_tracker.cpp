@@ -17,17 +17,19 @@ namespace {
 
 using Pellago::Firebase::IFirebaseService;
 
+// The caller's choice for every tracker. The default probe is not kept here: each tracker
+// owns its own, so that its HTTP client goes with the tracker (and the facade that owns it)
+// rather than living on until the process ends.
 struct ProbeState {
   std::mutex mutex;
-  // The default probe is made on first use; once a caller chose a probe (or none), that one.
+  // Until a caller chose a probe (or none), each tracker's default one.
   bool useDefault = true;
   std::shared_ptr<IConnectivityProbe> probe;
   ConnectivityProbeSettings settings;
 };
 
 ProbeState& Probes() {
-  // Never destroyed: the default probe's HTTP client must not go down among the process's
-  // static destructors, after the transfer engine it runs on.
+  // Never destroyed, so that a tracker destroyed among the static destructors still finds it.
   static ProbeState& state = *new ProbeState;
   return state;
 }
@@ -70,8 +72,12 @@ engine::Routine AnalyticsTracker::ReportFailureWhenOnline(AdType adType, std::st
   {
     ProbeState& state = Probes();
     std::lock_guard lock(state.mutex);
-    if (state.useDefault && !state.probe) state.probe = std::make_shared<HttpConnectivityProbe>();
-    probe = state.probe;
+    if (state.useDefault) {
+      if (!defaultProbe_) defaultProbe_ = std::make_shared<HttpConnectivityProbe>();
+      probe = defaultProbe_;
+    } else {
+      probe = state.probe;
+    }
     settings = state.settings;
   }
   bool online = false;
@@ -141,4 +147,23 @@ ConnectivityProbeSettings AnalyticsTracker::ProbeSettings() {
   ProbeState& state = Probes();
   std::lock_guard lock(state.mutex);
   return state.settings;
+}
+
+std::shared_ptr<IConnectivityProbe> AnalyticsTracker::ConnectivityProbe() const {
+  ProbeState& state = Probes();
+  std::lock_guard lock(state.mutex);
+  return state.useDefault ? defaultProbe_ : state.probe;
+}
+
+void AnalyticsTracker::OnDestroy() {
+  // The probe's destructor cancels what it still runs and waits for its HTTP client's
+  // callbacks, so nothing of it outlives the tracker. A routine still waiting for it holds
+  // the last reference until the engine stops the routine with the tracker.
+  std::shared_ptr<IConnectivityProbe> probe;
+  {
+    ProbeState& state = Probes();
+    std::lock_guard lock(state.mutex);
+    probe = std::move(defaultProbe_);
+  }
+  probe.reset();  // outside the lock: it waits for the client's callbacks
 }

@@ -10,7 +10,7 @@
 // tracked. Without the app-services service nothing is logged. A failure is reported only
 // after the connectivity probe (connectivity_probe.h) succeeded, checked one frame later in a
 // routine of the tracker's. The probe is one GET over the device's HTTP client
-// (http_connectivity_probe.h) unless a caller sets another; with none, or when the probe does
+// (http_connectivity_probe.h), owned by the tracker, unless a caller sets another; with none, or when the probe does
 // not answer within its time-out, the device counts as offline and the failure is dropped
 // with the warning "No internet connection".
 //
@@ -46,14 +46,25 @@ class AnalyticsTracker : public engine::Behaviour {
   // Always false on this platform.
   static bool IsLimitedAdTracking() { return false; }
 
-  // The probe and its settings, for every tracker. Until a probe is set, an
-  // HttpConnectivityProbe (made on first use); a null probe: every failure counts as offline.
+  // The probe and its settings, for every tracker. Until a probe is set, each tracker's own
+  // HttpConnectivityProbe, made on first use and destroyed with the tracker; a null probe:
+  // every failure counts as offline. A probe set here belongs to the caller.
   static void SetConnectivityProbe(std::shared_ptr<IConnectivityProbe> probe);
-  // Back to the HttpConnectivityProbe.
+  // Back to each tracker's own HttpConnectivityProbe.
   static void UseDefaultConnectivityProbe();
   static void SetProbeSettings(ConnectivityProbeSettings settings);
   static ConnectivityProbeSettings ProbeSettings();
+  // The probe this tracker asks now: the one set for every tracker, or the default one once
+  // it has been needed; null before that or when a null probe was set.
+  std::shared_ptr<IConnectivityProbe> ConnectivityProbe() const;
+
+ protected:
+  void OnDestroy() override;
 
  private:
   engine::Routine ReportFailureWhenOnline(AdType adType, std::string placement);
+
+  // This tracker's default probe; guarded by the shared probe state's lock, as
+  // ConnectivityProbe may be read from any thread.
+  std::shared_ptr<IConnectivityProbe> defaultProbe_;
 };

@@ -8,10 +8,13 @@ its host page, its banner art in both sizes, and the banner container page). The
 a pure function of the tables below (no randomness, no clock), so running it twice gives the
 same bytes and the committed files can be checked against a fresh run.
 
-Interstitials and rewarded ads each have their own host page, as a rewarded page differs
-(it tells the player when the reward is earned). The creatives only need to be files of a few KiB that the download path can fetch and
-cache; they are an MP4 file-type box followed by filler, not a playable video. Paths in the
-catalogue are relative: the server answers with them as addresses on itself.
+An app's interstitial and rewarded ads play the same creative in the same host page, as an
+app's ads do in the field; the catalogue still names a page per unit, so a unit could be
+given a page of its own. The creatives only need to be files of a few KiB that the download
+path can fetch and cache; they are an MP4 file-type box followed by filler, not a playable
+video. Paths in the catalogue are relative: the server answers with them as addresses on
+itself. Files under files/ that a run does not write are left over from an older table and
+are deleted.
 Only the standard library is used; PNG files are encoded by make_content_art.png_bytes.
 """
 import hashlib
@@ -131,8 +134,7 @@ def main():
         written.append(write(root, f"files/creatives/{slug}.mp4", creative(slug)))
         written.append(write(root, f"files/creatives/{slug}_320x50.png", banner_art(colour, 320, 50)))
         written.append(write(root, f"files/creatives/{slug}_728x90.png", banner_art(colour, 728, 90)))
-        for unit in ("interstitial", "rewarded"):
-            written.append(write(root, f"files/pages/{slug}_{unit}.html", host_page(name)))
+        written.append(write(root, f"files/pages/{slug}.html", host_page(name)))
         apps.append({
             "app_id": app_id,
             "app_name": name,
@@ -145,11 +147,16 @@ def main():
             "assets": {
                 "banner": {"standard": f"creatives/{slug}_320x50.png", "ipad": f"creatives/{slug}_728x90.png"},
                 "video": f"creatives/{slug}.mp4",
-                "pages": {unit: f"pages/{slug}_{unit}.html" for unit in ("interstitial", "rewarded")},
+                "pages": {unit: f"pages/{slug}.html" for unit in ("interstitial", "rewarded")},
             },
         })
     written.append(write(root, "files/banner.html", BANNER_CONTAINER))
     written.append(write(root, "catalogue.json", json.dumps({"apps": apps}, indent=2) + "\n"))
+    for folder, _, names in os.walk(os.path.join(root, "files")):
+        for file_name in names:
+            rel = os.path.relpath(os.path.join(folder, file_name), root).replace(os.sep, "/")
+            if rel not in written:
+                os.remove(os.path.join(folder, file_name))
     print(f"wrote {len(written)} files under {os.path.normpath(root)}")
 
 

@@ -133,9 +133,32 @@ void AssetsService::DeinitializeService() {
       }
     }
   }
+  CancelTrackedDownloads();
   AssetsResourcesLoader::InterruptBundleLoads();
   alive_.reset();
   configNode.reset();
+}
+
+void AssetsService::Track(const std::shared_ptr<IAssetFileDownloadRequest>& download) {
+  if (!download) return;
+  std::erase_if(downloads_, [](const std::weak_ptr<IAssetFileDownloadRequest>& weak) {
+    std::shared_ptr<IAssetFileDownloadRequest> d = weak.lock();
+    return !d || d->IsDone();
+  });
+  downloads_.push_back(download);
+}
+
+void AssetsService::CancelTrackedDownloads() {
+  // A download is reported cancelled on this (the main) thread before CancelDownload
+  // returns: its callbacks run now, its file and sidecar are deleted, and the cycle between
+  // it and its requests is broken, so it and its HTTP client are freed once the caller lets
+  // go. The transfer cannot move its file into place after that.
+  std::vector<std::weak_ptr<IAssetFileDownloadRequest>> downloads = std::move(downloads_);
+  downloads_.clear();
+  for (const std::weak_ptr<IAssetFileDownloadRequest>& weak : downloads) {
+    if (std::shared_ptr<IAssetFileDownloadRequest> download = weak.lock(); download && !download->IsDone())
+      download->CancelDownload();
+  }
 }
 
 AssetsConfigNode& AssetsService::Node() {
@@ -403,6 +426,7 @@ void AssetsService::LoadResource(const std::shared_ptr<AssetRequest>& request, A
   Log::InfoFormat("Downloading resource \"{0}\"{1} from remote server...", resource.identifier, variantText);
   AssetsResourcesLoader::DownloadResourceFromRemoteAndLoad(request, server, resource, variant, Timeout(),
                                                            VariantFinder(resource, variant));
+  if (!request->IsDone()) Track(request->FileDownloadRequest());
 }
 
 std::shared_ptr<ITextureRequest> AssetsService::LoadVariantTexture(AssetsResource& resource, const VariantName& name,
@@ -459,6 +483,7 @@ void AssetsService::DownloadVariant(AssetsResource& resource, const VariantName&
     if (v != nullptr && v->DownloadRequest.get() == raw) v->DownloadRequest.reset();
   };
   std::weak_ptr<AssetRequest> weak = request;
+  Track(download);
   download->StartDownload(
       [weak, progressChangedTo](float progress) {
         if (auto r = weak.lock(); r && !r->IsDone()) r->SetProgress(progress);
@@ -556,6 +581,7 @@ void AssetsService::DownloadTemporaryResource(const std::string& url, std::uint3
     if (stored) TrimTemporaryResources();
   };
   auto request = std::make_shared<AssetFileDownloadRequest>(url, path, resourceVersion, Timeout());
+  Track(request);
   request->StartDownload(
       std::move(progressChangedTo),
       [ended, succeeded](std::shared_ptr<IAssetFileDownloadRequest> done) {
@@ -589,6 +615,7 @@ std::shared_ptr<Request> AssetsService::LoadTemporary(const std::string& url, st
     Log::InfoFormat("Will download resource '{0}' from remote server.", url);
     downloading_.insert(absolute);
     AssetsResourcesLoader::DownloadResourceFromRemoteAndLoad(request, path, url, resourceVersion, Timeout());
+    if (!request->IsDone()) Track(request->FileDownloadRequest());
   }
   return request;
 }

@@ -9,6 +9,10 @@
 // download; files being downloaded or loaded are never removed). Using a temporary file
 // marks it accessed, so the retention and the cap count real use.
 //
+// Stopping cancels every download still running, configured or temporary: each caller hears
+// of the end then (its failure callback or its request's end), nothing arrives after the
+// service has stopped, and no file or sidecar of a cancelled download stays in the cache.
+//
 // Main thread only; callbacks and request events arrive on the main thread.
 #pragma once
 
@@ -91,7 +95,13 @@ class AssetsService : public CoreService, public virtual IAssetsService {
                                          std::function<void(std::shared_ptr<Interface>)> ended,
                                          std::function<void(std::shared_ptr<Interface>)> progressUpdated);
   void CleanCache();
+  // Follows a download this service started, so that stopping can end it.
+  void Track(const std::shared_ptr<IAssetFileDownloadRequest>& download);
+  void CancelTrackedDownloads();
 
+  // Every download started and perhaps still running. Temporary files belong to no
+  // resource, so this is the only place their downloads are found.
+  std::vector<std::weak_ptr<IAssetFileDownloadRequest>> downloads_;
   // Temporary files (absolute paths without extension) being downloaded now.
   std::set<std::string> downloading_;
   std::shared_ptr<int> alive_;

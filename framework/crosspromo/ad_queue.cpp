@@ -34,17 +34,22 @@ void AdQueue::QueueNextAdForDownload() {
     if (contentReady && hostReady) continue;
     if (!CanShow(*ad)) continue;
     if (!downloads) return;
-    bool queued = false;
     // A file whose transfer has started no longer counts as queued, so it is asked for
-    // again here; the manager merges the repeat into the running request.
-    if (!contentReady && !downloads->IsQueued(ad->remoteContentAssetUrl)) {
-      downloads->QueueAssetDownload(ad->remoteContentAssetUrl, true, ad, kDownloadPriority);
-      queued = true;
-    }
-    if (!hostReady && !downloads->IsQueued(ad->remoteHostAssetUrl)) {
-      downloads->QueueAssetDownload(ad->remoteHostAssetUrl, false, ad, kDownloadPriority);
-      queued = true;
-    }
+    // again here; the manager merges the repeat into the running request. A file still
+    // waiting in the download queue may be waiting for another ad (ads share creatives and
+    // host pages, within a unit and across units): this ad joins that request, so it learns
+    // the path too, and the walk goes on as if the file were not missing.
+    auto ask = [&](const std::string& url, bool isContent) {
+      if (!downloads->IsQueued(url)) {
+        downloads->QueueAssetDownload(url, isContent, ad, kDownloadPriority);
+        return true;
+      }
+      downloads->WaitForAssetDownload(url, isContent, ad, kDownloadPriority);
+      return false;
+    };
+    bool queued = false;
+    if (!contentReady) queued |= ask(ad->remoteContentAssetUrl, true);
+    if (!hostReady) queued |= ask(ad->remoteHostAssetUrl, false);
     if (queued) return;
   }
 }

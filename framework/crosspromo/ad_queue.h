@@ -42,7 +42,9 @@ class AdQueue {
   // Makes min(adsDownloadedInAdvance, number of ads) download requests for upcoming ads.
   void StartDownloadingAssets(std::int32_t adsDownloadedInAdvance);
   // Asks for the missing files of the first ad, in list order, that passes the filter and
-  // lacks a file that is not waiting in the download queue. At most one ad per call.
+  // lacks a file that is not waiting in the download queue. At most one ad per call. An ad
+  // passed over because its missing files already wait in the download queue (for another
+  // ad) is added to those requests, so it gets the paths when they arrive.
   void QueueNextAdForDownload();
   // The ad to offer now, or null; see the readiness rules above. A `require` flag makes an
   // ad without that remote file unready.

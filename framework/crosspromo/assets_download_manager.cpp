@@ -52,6 +52,16 @@ void AssetsDownloadManager::QueueAssetDownload(const std::string& remoteUrl, boo
   ProcessNextQueueElement();
 }
 
+void AssetsDownloadManager::WaitForAssetDownload(const std::string& remoteUrl, bool isContent,
+                                                 const std::shared_ptr<AdData>& element, std::int32_t priority) {
+  std::lock_guard lock(requestLock);
+  if (auto found = requests.find(remoteUrl); found != requests.end()) {
+    const std::vector<std::shared_ptr<AdData>>& waiting = found->second->elements;
+    if (std::find(waiting.begin(), waiting.end(), element) != waiting.end()) return;
+  }
+  QueueAssetDownload(remoteUrl, isContent, element, priority);
+}
+
 bool AssetsDownloadManager::IsQueued(const std::string& remoteUrl) const {
   std::lock_guard lock(requestLock);
   auto found = requests.find(remoteUrl);

@@ -58,6 +58,13 @@ class AssetsDownloadManager : public std::enable_shared_from_this<AssetsDownload
   // page path. Then starts the next transfer if a slot is free.
   void QueueAssetDownload(const std::string& remoteUrl, bool isContent, const std::shared_ptr<AdData>& element,
                           std::int32_t priority);
+  // Lets `element` wait for a file that another ad has already asked for: it joins the
+  // request once (asking again for an ad that already waits changes nothing), a pending
+  // request moves ahead as any repeated ask makes it, and a file already on disk is written
+  // into `element` at once. Without a request for the address, the same as
+  // QueueAssetDownload.
+  void WaitForAssetDownload(const std::string& remoteUrl, bool isContent, const std::shared_ptr<AdData>& element,
+                            std::int32_t priority);
   // True while a request for the address waits in the pending queue (not once its
   // transfer has started, nor when it is done or failed).
   bool IsQueued(const std::string& remoteUrl) const;

@@ -145,6 +145,17 @@ class Transfer {
 
   std::atomic<bool> cancelRequested{false};
   std::atomic<bool> done{false};
+  // Who got here first, a cancel or the worker delivering the outcome: a cancel that wins
+  // makes the outcome Cancelled, so a download never moves its file into place after its
+  // owner has cancelled it.
+  enum Settled : int { Open = 0, CancelledFirst = 1, Delivered = 2 };
+  std::atomic<int> settled{Open};
+
+  void RequestCancel() {
+    cancelRequested = true;
+    int open = Open;
+    settled.compare_exchange_strong(open, CancelledFirst);
+  }
 
   bool SuccessStatus() const { return response.statusCode >= 200 && response.statusCode <= 299; }
   void Fail(TransportError error, std::string message) {
@@ -329,7 +340,7 @@ class TransferEngine {
       for (std::shared_ptr<Transfer>& transfer : arrived) Start(std::move(transfer));
       if (stopping) {
         // The process is ending: whatever still runs is cancelled, so its owner hears of it.
-        for (auto& [easy, transfer] : running_) transfer->cancelRequested = true;
+        for (auto& [easy, transfer] : running_) transfer->RequestCancel();
       }
 
       int stillRunning = 0;
@@ -491,6 +502,10 @@ class TransferEngine {
   // Settles the file, tells the owner and gives the handle back. Worker thread.
   void Complete(const std::shared_ptr<Transfer>& transfer, TransportError error, std::string message) {
     Transfer& t = *transfer;
+    if (int open = Transfer::Open; !t.settled.compare_exchange_strong(open, Transfer::Delivered)) {
+      error = TransportError::Cancelled;
+      message = "The transfer was cancelled";
+    }
     if (t.fd >= 0) {
       if (::close(t.fd) != 0 && error == TransportError::None) {
         error = errno == ENOSPC || errno == EDQUOT ? TransportError::NoSpace : TransportError::WriteFailed;
@@ -545,7 +560,7 @@ HttpClient::State::State(ClientOptions o) : options(std::move(o)), engine(Transf
 
 void TransferHandle::Cancel() const {
   if (!transfer_ || transfer_->done.load()) return;
-  transfer_->cancelRequested = true;
+  transfer_->RequestCancel();
   transfer_->engine->Wake();
 }
 
@@ -638,7 +653,7 @@ Download HttpClient::DownloadToFile(DownloadRequest request, DownloadCallbacks c
 void HttpClient::CancelAll() {
   {
     std::lock_guard lock(state_->mutex);
-    for (Transfer* transfer : state_->active) transfer->cancelRequested = true;
+    for (Transfer* transfer : state_->active) transfer->RequestCancel();
   }
   state_->engine->Wake();
 }

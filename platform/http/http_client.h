@@ -165,7 +165,9 @@ class Transfer;
 class TransferEngine;
 
 // A running transfer; copies name the same one. Cancel ends it with
-// TransportError::Cancelled unless it has already finished.
+// TransportError::Cancelled unless it has already finished. Once Cancel has returned, a
+// download's file is either in place already (the transfer had finished) or never will be,
+// so a caller that cleans up after cancelling is not overtaken by a late rename.
 class TransferHandle {
  public:
   TransferHandle() = default;

@@ -262,26 +262,32 @@ TEST_F(HostProgramTest, ATapScriptUnlocksTheTesterOverlayWithTheCornersAndPresse
             "press CRASH TEST\n"
             "press Applovin Debugger\n"
             "press Exit Tester Mode\n");
-  const Outcome run = RunArena(folder, WithData({"--no-render", "--remote-config", (folder / "remote.json").string(),
-                                                 "--country", "deu", "--taps", (folder / "overlay.taps").string()}));
-  EXPECT_EQ(run.status, 1) << "the first press found no button: " << run.err;
-  const std::string& out = run.out;
-  auto after = [&](const std::string& command) {
-    const std::size_t at = out.find("> " + command + "\n");
-    return at == std::string::npos ? std::string() : out.substr(at, out.find("\n> ", at + 1) - at);
-  };
-  EXPECT_NE(out.find("> press Show Video\n  no button Show Video on the screen"), std::string::npos) << out;
-  EXPECT_NE(after("drag 100 650 1200 650 1200 50 100 50 100 650").find("tester overlay: hidden -> shown"), std::string::npos)
-      << out;
-  EXPECT_NE(after("drag 100 650 1200 650 1200 50 100 50 100 650").find("mediation debugger opened"), std::string::npos);
-  EXPECT_NE(after("screen").find("tester overlay: Show Video (at "), std::string::npos) << out;
-  EXPECT_NE(out.find("ad events: VideoDisplayEvent"), std::string::npos) << out;
-  EXPECT_NE(after("wait 6").find("VideoSuccessEvent"), std::string::npos) << out;
-  EXPECT_NE(after("press CRASH TEST").find("crash: main: This is a test crash, ignore."), std::string::npos) << out;
-  EXPECT_NE(after("press Applovin Debugger").find("mediation debugger opened"), std::string::npos) << out;
-  EXPECT_NE(after("press Exit Tester Mode").find("tester overlay: shown -> hidden"), std::string::npos) << out;
-  EXPECT_NE(out.find("taps done: 7 of 8 carried out"), std::string::npos) << out;
-  EXPECT_NE(out.find("sdk device: region DE, tester overlay hidden"), std::string::npos) << out;
+  // Taps right after start-up (in the first session, whose SDK start waits longest) wait for
+  // the SDK too: the overlay is its own, and the video its mediation provider shows.
+  for (const char* frames : {"0", "180"}) {
+    SCOPED_TRACE(std::string("--frames ") + frames);
+    const Outcome run = RunArena(folder, WithData({"--frames", frames, "--no-render", "--remote-config",
+                                                   (folder / "remote.json").string(), "--country", "deu", "--taps",
+                                                   (folder / "overlay.taps").string()}));
+    EXPECT_EQ(run.status, 1) << "the first press found no button: " << run.err;
+    const std::string& out = run.out;
+    auto after = [&](const std::string& command) {
+      const std::size_t at = out.find("> " + command + "\n");
+      return at == std::string::npos ? std::string() : out.substr(at, out.find("\n> ", at + 1) - at);
+    };
+    EXPECT_NE(out.find("> press Show Video\n  no button Show Video on the screen"), std::string::npos) << out;
+    const std::string drag = after("drag 100 650 1200 650 1200 50 100 50 100 650");
+    EXPECT_NE(drag.find("tester overlay: hidden -> shown"), std::string::npos) << out;
+    EXPECT_NE(drag.find("mediation debugger opened"), std::string::npos);
+    EXPECT_NE(after("screen").find("tester overlay: Show Video (at "), std::string::npos) << out;
+    EXPECT_NE(out.find("ad events: VideoDisplayEvent"), std::string::npos) << out;
+    EXPECT_NE(after("wait 6").find("VideoSuccessEvent"), std::string::npos) << out;
+    EXPECT_NE(after("press CRASH TEST").find("crash: main: This is a test crash, ignore."), std::string::npos) << out;
+    EXPECT_NE(after("press Applovin Debugger").find("mediation debugger opened"), std::string::npos) << out;
+    EXPECT_NE(after("press Exit Tester Mode").find("tester overlay: shown -> hidden"), std::string::npos) << out;
+    EXPECT_NE(out.find("taps done: 7 of 8 carried out"), std::string::npos) << out;
+    EXPECT_NE(out.find("sdk device: region DE, tester overlay hidden"), std::string::npos) << out;
+  }
 }
 
 // Adverts asked for after the frames: each request's source and what the game heard, the
@@ -321,6 +327,22 @@ TEST_F(HostProgramTest, AdRequestsAreServedAndTheirOutcomesPrinted) {
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
     for (const std::string& line : c.lines)
       EXPECT_NE((outcome.out + outcome.err).find(line), std::string::npos) << line << "\n" << outcome.out << outcome.err;
+  }
+}
+
+// Requests made right after start-up, before the framework has answered and the SDK's waits
+// have passed: the host waits for the mediation provider and its first loads, so mediation
+// serves them as it would later, and the game hears every outcome.
+TEST_F(HostProgramTest, AdRequestsRightAfterStartUpWaitForTheMediationProvider) {
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run == 0 ? "first session" : "later session");
+    const Outcome outcome =
+        RunArena(folder, WithData({"--ads", "interstitial:menu, rewarded:shop", "--frames", "0", "--no-render"}));
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    for (const char* line : {"ads: interstitial 'menu': InterstitialDisplay, InterstitialClose (mediation shows: 1",
+                             "ads: rewarded 'shop': VideoDisplay, VideoSuccess (mediation shows: 1"})
+      EXPECT_NE(outcome.out.find(line), std::string::npos) << line << "\n" << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("mediation started"), std::string::npos) << outcome.out;
   }
 }
 

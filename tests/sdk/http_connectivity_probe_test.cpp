@@ -73,6 +73,29 @@ TEST_F(HttpConnectivityProbeThreadTest, DestroyingTheProbeEndsWhatItStillRunsAsO
   EXPECT_FALSE(Await(pending));
 }
 
+// The default probe belongs to the facade's tracker: destroying the facade ends the probe
+// still running and frees its HTTP client, so nothing of it outlives the facade.
+TEST_F(HttpConnectivityProbeThreadTest, DestroyingTheFacadeEndsAndFreesTheDefaultProbe) {
+  server.Serve("/stalled", {.body = std::string(64, 'x'), .stallAfter = 8});
+  GrantStoredConsent();
+  StartAll();
+  AnalyticsTracker::UseDefaultConnectivityProbe();
+  AnalyticsTracker::SetProbeSettings({.address = server.Url("/stalled"), .timeoutSeconds = 60.0f});
+  AnalyticsTracker* tracker = Velkor::Instance()->Tracker();
+  ASSERT_NE(tracker, nullptr);
+  EXPECT_EQ(tracker->ConnectivityProbe(), nullptr) << "made on first use";
+  tracker->TrackAdFail(AdType::interstitial, "menu");
+  Tick(0.001);  // the probe starts at the end of the frame
+  ASSERT_TRUE(server.WaitForStalls(1, 5s));
+  std::weak_ptr<IConnectivityProbe> probe = tracker->ConnectivityProbe();
+  ASSERT_NE(std::dynamic_pointer_cast<HttpConnectivityProbe>(probe.lock()), nullptr);
+
+  engine::Object::Destroy(Velkor::Instance()->gameObject());
+  Tick(0.001);
+  EXPECT_TRUE(probe.expired()) << "the probe, its clients and their transfers went with the facade";
+  EXPECT_EQ(logs.Count("No internet connection"), 0u) << "the stopped routine reported nothing";
+}
+
 // The tracker with its own probe: one frame, then the GET; the frame loop runs on the manual
 // clock while the answer travels in real time.
 class TrackerProbeThreadTest : public HttpConnectivityProbeThreadTest {

@@ -136,7 +136,7 @@ TEST_F(QueueServerThreadTest, TheQueueAnswerHoldsTheRequestedUnitsInCatalogueOrd
   EXPECT_EQ(keys, (std::vector<std::string>{"app_id", "app_store_product_page_id", "alternative_click_url", "app_name",
                                             "click_url", "impression_url", "app_type", "assets"}));
   EXPECT_EQ(rewarded["assets"]["video"], server->BaseUrl() + "creatives/gempuzzle.mp4");
-  EXPECT_EQ(rewarded["assets"]["html"], server->BaseUrl() + "pages/gempuzzle_rewarded.html");
+  EXPECT_EQ(rewarded["assets"]["html"], server->BaseUrl() + "pages/gempuzzle.html");
   EXPECT_EQ(document["ad_units"]["banner"][1]["impression_url"],
             server->BaseUrl() + "track/impression/com.ostrevan.farmtown");
 

@@ -19,6 +19,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -60,6 +61,14 @@ constexpr GLuint kModel = 3;
 // the side it shows: the meshes are low-poly, so per-pixel lighting would add little to the
 // picture and most of the cost of a crowd that covers half the screen. Normals turn with the
 // model matrix's linear part, exact for the uniform scales content uses.
+//
+// Built in four variants. As it stands, the fragment samples the texture and picks a side.
+// With TEXEL_PER_VERTEX (for meshes whose texture coordinates are all the same point, such as
+// those that have none) the vertex samples it instead and hands the fragment a finished colour:
+// every fragment would have read the same texel, and sampling was the largest part of what a
+// crowd's fragment cost. The vertex reads level 0, which is what a fragment reads when its
+// coordinates do not change across the screen. With ONE_SIDE (the other side is culled) only
+// the side that shows is passed on, in vFront.
 const char* const kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -72,52 +81,88 @@ uniform int uLightCount;
 uniform vec4 uLightVector[4];  // w = 0: direction towards the light; w = 1: its position
 uniform vec3 uLightColor[4];
 uniform float uLightRange[4];
+#ifdef TEXEL_PER_VERTEX
+uniform sampler2D uMainTex;
+uniform vec4 uColor;
+#else
 out vec2 vTexCoord;
+#endif
+#ifdef ONE_SIDE
+uniform bool uShowBack;  // the side that stays when the other is culled
+#endif
 out vec3 vFront;
+#ifndef ONE_SIDE
 out vec3 vBack;
+#endif
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
-  vTexCoord = aTexCoord;
   gl_Position = uViewProjection * world;
-  if (!uLit) {
-    vFront = vec3(1.0);
-    vBack = vec3(1.0);
-    return;
-  }
-  vec3 n = normalize(mat3(aModel) * aNormal);
-  vec3 front = uAmbient;
-  vec3 back = uAmbient;
-  for (int i = 0; i < uLightCount; ++i) {
-    vec3 toLight = uLightVector[i].xyz;
-    float fade = 1.0;
-    if (uLightVector[i].w > 0.5) {
-      toLight = uLightVector[i].xyz - world.xyz;
-      float d = length(toLight);
-      fade = clamp(1.0 - d / max(uLightRange[i], 1e-4), 0.0, 1.0);
-      fade *= fade;
-      toLight /= max(d, 1e-6);
+  vec3 front = vec3(1.0);
+  vec3 back = vec3(1.0);
+  if (uLit) {
+    vec3 n = normalize(mat3(aModel) * aNormal);
+    front = uAmbient;
+    back = uAmbient;
+    for (int i = 0; i < uLightCount; ++i) {
+      vec3 toLight = uLightVector[i].xyz;
+      float fade = 1.0;
+      if (uLightVector[i].w > 0.5) {
+        toLight = uLightVector[i].xyz - world.xyz;
+        float d = length(toLight);
+        fade = clamp(1.0 - d / max(uLightRange[i], 1e-4), 0.0, 1.0);
+        fade *= fade;
+        toLight /= max(d, 1e-6);
+      }
+      float facing = dot(n, toLight);
+      front += uLightColor[i] * max(facing, 0.0) * fade;
+      back += uLightColor[i] * max(-facing, 0.0) * fade;
     }
-    float facing = dot(n, toLight);
-    front += uLightColor[i] * max(facing, 0.0) * fade;
-    back += uLightColor[i] * max(-facing, 0.0) * fade;
+    // A mirroring placement turns the winding on screen, and so which side counts as front.
+    if (determinant(mat3(aModel)) < 0.0) {
+      vec3 t = front;
+      front = back;
+      back = t;
+    }
   }
-  // A mirroring placement turns the winding on screen, and so which side counts as front.
-  bool mirrored = determinant(mat3(aModel)) < 0.0;
-  vFront = mirrored ? back : front;
-  vBack = mirrored ? front : back;
+#ifdef ONE_SIDE
+  if (uShowBack) front = back;
+#endif
+#ifdef TEXEL_PER_VERTEX
+  vec3 base = (textureLod(uMainTex, aTexCoord, 0.0) * uColor).rgb;
+  front *= base;
+  back *= base;
+#else
+  vTexCoord = aTexCoord;
+#endif
+  vFront = front;
+#ifndef ONE_SIDE
+  vBack = back;
+#endif
 }
 )";
 
 const char* const kMeshFragment = R"(#version 330 core
-in vec2 vTexCoord;
 in vec3 vFront;
+#ifndef ONE_SIDE
 in vec3 vBack;
+#endif
+#ifndef TEXEL_PER_VERTEX
+in vec2 vTexCoord;
 uniform sampler2D uMainTex;
 uniform vec4 uColor;
+#endif
 out vec4 fragColor;
 void main() {
-  vec4 base = texture(uMainTex, vTexCoord) * uColor;
-  fragColor = vec4(base.rgb * (gl_FrontFacing ? vFront : vBack), 1.0);
+#ifdef ONE_SIDE
+  vec3 lit = vFront;
+#else
+  vec3 lit = gl_FrontFacing ? vFront : vBack;
+#endif
+#ifdef TEXEL_PER_VERTEX
+  fragColor = vec4(lit, 1.0);
+#else
+  fragColor = vec4((texture(uMainTex, vTexCoord) * uColor).rgb * lit, 1.0);
+#endif
 }
 )";
 
@@ -147,9 +192,15 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum kind, const char* source, std::string& error) {
+// `defines` ("#define NAME\n" lines) go in right after the source's first line, its #version.
+GLuint Compile(GLenum kind, std::string_view source, std::string_view defines, std::string& error) {
+  const std::size_t versionEnd = std::min(source.find('\n'), source.size());
+  const std::string_view version = source.substr(0, versionEnd), rest = source.substr(versionEnd);
+  const char* parts[] = {version.data(), "\n", defines.data(), rest.data()};
+  const GLint lengths[] = {static_cast<GLint>(version.size()), 1, static_cast<GLint>(defines.size()),
+                           static_cast<GLint>(rest.size())};
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  glShaderSource(shader, 4, parts, lengths);
   glCompileShader(shader);
   GLint ok = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -163,9 +214,9 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
   return shader;
 }
 
-GLuint Link(const char* vertex, const char* fragment, std::string& error) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
-  const GLuint fs = vs != 0 ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+GLuint Link(std::string_view vertex, std::string_view fragment, std::string& error, std::string_view defines = "") {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, vertex, defines, error);
+  const GLuint fs = vs != 0 ? Compile(GL_FRAGMENT_SHADER, fragment, defines, error) : 0;
   if (fs == 0) {
     if (vs != 0) glDeleteShader(vs);
     return 0;
@@ -188,10 +239,15 @@ GLuint Link(const char* vertex, const char* fragment, std::string& error) {
   return program;
 }
 
+// The mesh program's variants, by these bits.
+constexpr std::size_t kTexelPerVertex = 1;
+constexpr std::size_t kOneSide = 2;
+
 struct MeshProgram {
   GLuint id = 0;
   GLint viewProjection = -1, mainTex = -1, color = -1, lit = -1, ambient = -1;
   GLint lightCount = -1, lightVector = -1, lightColor = -1, lightRange = -1;
+  GLint showBack = -1;
 };
 
 struct UiProgram {
@@ -340,6 +396,15 @@ GLenum HiddenFaces(std::span<const Vector3> positions, std::span<const int> tria
   return volume > 0 ? GL_BACK : GL_FRONT;
 }
 
+// Whether `count` vertices with texture coordinates `uv` (missing ones read as 0, 0) all
+// sample the same point.
+bool UniformTexCoord(std::span<const Vector2> uv, std::size_t count) {
+  const std::span<const Vector2> present = uv.first(std::min(uv.size(), count));
+  const Vector2 first = present.empty() ? Vector2{} : present.front();
+  if (present.size() < count && first != Vector2{}) return false;
+  return std::all_of(present.begin(), present.end(), [&](const Vector2& t) { return t == first; });
+}
+
 // A vertex array with its vertex and index buffers.
 struct GpuMesh {
   GLuint vao = 0, vertices = 0, indices = 0;
@@ -348,11 +413,13 @@ struct GpuMesh {
   std::uint64_t version = 0;
   std::vector<float> weights;  // deformed copies: the weights they were made with
   int lastUsed = 0;
-  // A sphere around the vertices, in the mesh's space, for culling instances.
+  // The box around the vertices, in the mesh's space, for culling instances.
   Vector3 centre;
-  float radius = 0.0f;
+  Vector3 halfExtents;
   // The faces never seen on a closed mesh (its inside), or GL_NONE for an open one.
   GLenum hiddenFaces = GL_NONE;
+  // Every vertex has the same texture coordinates (or none): its texel is the same everywhere.
+  bool uniformTexCoord = false;
 
   void Release() {
     if (vao != 0) glDeleteVertexArrays(1, &vao);
@@ -432,9 +499,9 @@ class MeshCache {
       high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
     gpu.hiddenFaces = HiddenFaces(positions, mesh.triangles());
+    gpu.uniformTexCoord = UniformTexCoord(uv, positions.size());
     gpu.centre = (low + high) * 0.5f;
-    gpu.radius = 0.0f;
-    for (const Vector3& p : positions) gpu.radius = std::max(gpu.radius, (p - gpu.centre).magnitude());
+    gpu.halfExtents = (high - low) * 0.5f;
     if (fresh) {
       const auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
       glEnableVertexAttribArray(kPosition);
@@ -551,7 +618,9 @@ struct VisibleGroup {
 struct FrameRenderer::Impl {
   RenderSettings settings;
   std::unique_ptr<RenderContext> context;  // first in, last out: every GL object needs it
-  MeshProgram mesh;
+  // The mesh program as built plain and with TEXEL_PER_VERTEX; `mesh` is the one in use.
+  std::array<MeshProgram, 4> meshPrograms;
+  const MeshProgram* mesh = &meshPrograms[0];
   UiProgram ui;
   GLuint framebuffer = 0, colorBuffer = 0, depthBuffer = 0;
   int framebufferWidth = 0, framebufferHeight = 0;
@@ -592,23 +661,31 @@ struct FrameRenderer::Impl {
     glDeleteFramebuffers(1, &framebuffer);
     const GLuint renderbuffers[] = {colorBuffer, depthBuffer};
     glDeleteRenderbuffers(2, renderbuffers);
-    glDeleteProgram(mesh.id);
+    for (const MeshProgram& program : meshPrograms) glDeleteProgram(program.id);
     glDeleteProgram(ui.id);
   }
 
   bool Build(std::string& error) {
-    mesh.id = Link(kMeshVertex, kMeshFragment, error);
-    ui.id = mesh.id != 0 ? Link(kUiVertex, kUiFragment, error) : 0;
+    for (std::size_t variant = 0; variant < meshPrograms.size(); ++variant) {
+      MeshProgram& program = meshPrograms[variant];
+      std::string defines;
+      if ((variant & kTexelPerVertex) != 0) defines += "#define TEXEL_PER_VERTEX\n";
+      if ((variant & kOneSide) != 0) defines += "#define ONE_SIDE\n";
+      program.id = Link(kMeshVertex, kMeshFragment, error, defines);
+      if (program.id == 0) return false;
+      program.viewProjection = glGetUniformLocation(program.id, "uViewProjection");
+      program.mainTex = glGetUniformLocation(program.id, "uMainTex");
+      program.color = glGetUniformLocation(program.id, "uColor");
+      program.lit = glGetUniformLocation(program.id, "uLit");
+      program.ambient = glGetUniformLocation(program.id, "uAmbient");
+      program.lightCount = glGetUniformLocation(program.id, "uLightCount");
+      program.lightVector = glGetUniformLocation(program.id, "uLightVector");
+      program.lightColor = glGetUniformLocation(program.id, "uLightColor");
+      program.lightRange = glGetUniformLocation(program.id, "uLightRange");
+      program.showBack = glGetUniformLocation(program.id, "uShowBack");
+    }
+    ui.id = Link(kUiVertex, kUiFragment, error);
     if (ui.id == 0) return false;
-    mesh.viewProjection = glGetUniformLocation(mesh.id, "uViewProjection");
-    mesh.mainTex = glGetUniformLocation(mesh.id, "uMainTex");
-    mesh.color = glGetUniformLocation(mesh.id, "uColor");
-    mesh.lit = glGetUniformLocation(mesh.id, "uLit");
-    mesh.ambient = glGetUniformLocation(mesh.id, "uAmbient");
-    mesh.lightCount = glGetUniformLocation(mesh.id, "uLightCount");
-    mesh.lightVector = glGetUniformLocation(mesh.id, "uLightVector");
-    mesh.lightColor = glGetUniformLocation(mesh.id, "uLightColor");
-    mesh.lightRange = glGetUniformLocation(mesh.id, "uLightRange");
     ui.screen = glGetUniformLocation(ui.id, "uScreen");
     ui.texture = glGetUniformLocation(ui.id, "uTexture");
     ui.coverage = glGetUniformLocation(ui.id, "uCoverage");
@@ -669,14 +746,14 @@ struct FrameRenderer::Impl {
     else
       glBindTexture(GL_TEXTURE_2D, white);
     const Color c = material != nullptr ? material->color() : Color::white();
-    glUniform4f(mesh.color, c.r, c.g, c.b, c.a);
+    glUniform4f(mesh->color, c.r, c.g, c.b, c.a);
     const bool unlit = material != nullptr && material->shader().rfind("Unlit", 0) == 0;
-    glUniform1i(mesh.lit, unlit ? 0 : 1);
+    glUniform1i(mesh->lit, unlit ? 0 : 1);
   }
 
   void SetLights() {
     const Color a = settings.ambientLight;
-    glUniform3f(mesh.ambient, a.r, a.g, a.b);
+    glUniform3f(mesh->ambient, a.r, a.g, a.b);
     std::array<float, 4 * kMaxLights> vectors{};
     std::array<float, 3 * kMaxLights> colors{};
     std::array<float, kMaxLights> ranges{};
@@ -701,20 +778,30 @@ struct FrameRenderer::Impl {
       ranges[i] = light->range;
       ++count;
     }
-    glUniform1i(mesh.lightCount, count);
-    glUniform4fv(mesh.lightVector, kMaxLights, vectors.data());
-    glUniform3fv(mesh.lightColor, kMaxLights, colors.data());
-    glUniform1fv(mesh.lightRange, kMaxLights, ranges.data());
+    glUniform1i(mesh->lightCount, count);
+    glUniform4fv(mesh->lightVector, kMaxLights, vectors.data());
+    glUniform3fv(mesh->lightColor, kMaxLights, colors.data());
+    glUniform1fv(mesh->lightRange, kMaxLights, ranges.data());
   }
 
-  // Culls the faces a mesh never shows; a mirroring placement turns the inside out.
-  static void CullHidden(GLenum hidden, bool mirrored) {
-    if (hidden == GL_NONE) {
+  // Culls the faces a mesh never shows (a mirroring placement turns the inside out) and picks
+  // the program that draws it: its texel read once per vertex when all of them read the same,
+  // and the lighting of one side only when the other side is culled.
+  void PrepareFaces(const GpuMesh& gpu, GLenum hidden, bool mirrored) {
+    const GLenum culled = hidden == GL_NONE ? GL_NONE : mirrored ? (hidden == GL_BACK ? GL_FRONT : GL_BACK) : hidden;
+    if (culled == GL_NONE) {
       glDisable(GL_CULL_FACE);
-      return;
+    } else {
+      glEnable(GL_CULL_FACE);
+      glCullFace(culled);
     }
-    glEnable(GL_CULL_FACE);
-    glCullFace(mirrored ? (hidden == GL_BACK ? GL_FRONT : GL_BACK) : hidden);
+    const MeshProgram& wanted =
+        meshPrograms[(gpu.uniformTexCoord ? kTexelPerVertex : 0) | (culled != GL_NONE ? kOneSide : 0)];
+    if (mesh != &wanted) {
+      mesh = &wanted;
+      glUseProgram(wanted.id);
+    }
+    if (culled != GL_NONE) glUniform1i(wanted.showBack, culled == GL_FRONT ? 1 : 0);
   }
 
   static bool Mirrors(const Matrix4x4& m) {
@@ -756,14 +843,18 @@ struct FrameRenderer::Impl {
       bool mirrored = false;
       for (const Matrix4x4& m : draws.Matrices(draw)) {
         const Vector3 c = m.MultiplyPoint3x4(gpu.centre);
-        const auto column = [&](int k) { return m(0, k) * m(0, k) + m(1, k) * m(1, k) + m(2, k) * m(2, k); };
-        const float r = gpu.radius * std::sqrt(std::max({column(0), column(1), column(2)}));
+        const float half[3] = {gpu.halfExtents.x, gpu.halfExtents.y, gpu.halfExtents.z};
         bool inside = true;
-        for (const auto& p : planes)
-          if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) {
+        for (const auto& p : planes) {
+          // How far the placed box reaches along the plane's normal, from its centre.
+          float reach = 0.0f;
+          for (int k = 0; k < 3; ++k)
+            reach += std::abs(p[0] * m(0, k) + p[1] * m(1, k) + p[2] * m(2, k)) * half[k];
+          if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -reach) {
             inside = false;
             break;
           }
+        }
         if (!inside) continue;
         visibleMatrices.push_back(m);
         mirrored = mirrored || Mirrors(m);
@@ -802,20 +893,23 @@ struct FrameRenderer::Impl {
     // Faces wound clockwise on screen face the viewer, and their normals (b - a) x (c - a)
     // point at it; faces seen from behind take the lighting of their other side.
     glFrontFace(GL_CW);
-    glUseProgram(mesh.id);
-    glUniform1i(mesh.mainTex, 0);
     const Matrix4x4 viewProjection = camera.WorldToClipMatrix();
-    glUniformMatrix4fv(mesh.viewProjection, 1, GL_FALSE, viewProjection.m.data());
+    for (const MeshProgram& program : meshPrograms) {
+      mesh = &program;
+      glUseProgram(program.id);
+      glUniform1i(program.mainTex, 0);
+      glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, viewProjection.m.data());
+      SetLights();
+    }
     CullInstances(draws, viewProjection);
-    SetLights();
 
     for (const MeshItem& item : scene.meshes) {
       GpuMesh& gpu = item.weights.empty()
                          ? meshes->Shared(item.mesh, drawn)
                          : meshes->Deformed(item.renderer->id().Packed(), item.mesh, item.weights, drawn);
+      PrepareFaces(gpu, gpu.hiddenFaces, Mirrors(item.model));
       BindMaterial(item.renderer->sharedMaterial(), stats);
       glBindVertexArray(gpu.vao);
-      CullHidden(gpu.hiddenFaces, Mirrors(item.model));
       SetConstantModel(item.model);
       glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
       ++stats.drawCalls;
@@ -825,9 +919,9 @@ struct FrameRenderer::Impl {
 
     for (const VisibleGroup& group : groups) {
       GpuMesh& gpu = *group.mesh;
+      PrepareFaces(gpu, group.mirrored ? GL_NONE : gpu.hiddenFaces, false);
       BindMaterial(group.draw->material, stats);
       glBindVertexArray(gpu.vao);
-      CullHidden(group.mirrored ? GL_NONE : gpu.hiddenFaces, false);
       glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
       for (GLuint column = 0; column < 4; ++column) {
         const std::size_t offset = group.first * sizeof(Matrix4x4) + column * 4 * sizeof(float);

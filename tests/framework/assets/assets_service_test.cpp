@@ -489,5 +489,47 @@ TEST_F(AssetsServiceThreadTest, StoppingTheFrameworkCancelsRunningDownloads) {
   EXPECT_TRUE(PumpUntil([&] { return FilesIn("AssetBundles").empty(); }));
 }
 
+// Temporary files are not registered with any resource, yet stopping must end their
+// transfers too: each caller hears of the end once, while the service still runs, and
+// nothing of the download stays behind (its objects, its HTTP client, its file).
+TEST_F(AssetsServiceThreadTest, StoppingTheFrameworkCancelsAndReleasesTemporaryDownloads) {
+  server.Serve("/intro.mp4", {.contentType = "video/mp4", .body = Bytes(64 * 1024), .stallAfter = 1000});
+  server.Serve("/art.png", {.contentType = "image/png", .body = Png(64, 64), .stallAfter = 10});
+  StartAssets();
+  std::shared_ptr<Outcome> download = DownloadTemporary(server.Url("/intro.mp4"));
+  int loadEnded = 0;
+  std::shared_ptr<ITextureRequest> load =
+      assets->LoadTemporaryTexture(server.Url("/art.png"), 1, [&](std::shared_ptr<ITextureRequest>) { ++loadEnded; });
+  std::weak_ptr<IAssetFileDownloadRequest> loadDownload = load->FileDownloadRequest();
+  ASSERT_FALSE(loadDownload.expired());
+  ASSERT_TRUE(server.WaitForStalls(2, 10s));
+
+  StopCore();
+  EXPECT_TRUE(download->done) << "the caller heard of the end";
+  EXPECT_FALSE(download->succeeded);
+  ASSERT_NE(download->request, nullptr);
+  EXPECT_EQ(download->request->StatusCode(), Code(AssetsRequestStatusCode::WebRequestCanceled));
+  EXPECT_TRUE(load->IsDone());
+  EXPECT_FALSE(load->IsSuccessful());
+  EXPECT_EQ(loadEnded, 1);
+  for (const std::string& url : {server.Url("/intro.mp4"), server.Url("/art.png")}) {
+    const fs::path file = Cache(Pellago::Assets::TemporaryCachePath(url));
+    for (const char* suffix : {"", ".mp4", ".png", ".meta"}) {
+      EXPECT_FALSE(fs::exists(file.string() + suffix)) << file << suffix;
+    }
+  }
+
+  download->request.reset();
+  load.reset();
+  EXPECT_TRUE(loadDownload.expired()) << "the download and its HTTP client are released";
+  // What the stalled server sends now reaches nobody.
+  server.ReleaseStalls();
+  Ticks(5);
+  EXPECT_TRUE(PumpUntil([&] { return FilesIn("Temp").empty(); })) << "the partial files are gone too";
+  EXPECT_EQ(loadEnded, 1);
+  EXPECT_FALSE(download->succeeded);
+  EXPECT_EQ(download->request, nullptr) << "no second callback";
+}
+
 }  // namespace
 }  // namespace assets_test

@@ -174,6 +174,73 @@ TEST_F(AdUnitControllerBaseTest, PrewarmAsksForTheFirstAdStillMissingAFile) {
   }
 }
 
+// Ads share files: the same app in two placements of one unit, or the ads of two units with
+// one host page. However far the shared file had got when the second ad's queue asked for
+// it (waiting for a slot, being transferred, on disk), one transfer serves both ads.
+TEST_F(AdUnitControllerBaseTest, EveryAdSharingAFileGetsItsPathFromTheOneTransfer) {
+  enum class When { Waiting, Transferring, OnDisk };
+  struct Case {
+    const char* name;
+    bool twoUnits;
+    When when;
+  };
+  const Case cases[] = {
+      {"two placements, the page waiting for a slot", false, When::Waiting},
+      {"two units, the page waiting for a slot", true, When::Waiting},
+      {"two placements, the page being transferred", false, When::Transferring},
+      {"two units, the page being transferred", true, When::Transferring},
+      {"two units, the page on disk", true, When::OnDisk},
+  };
+  const std::string page = "https://cdn.test/host.html";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto caseAssets = std::make_shared<FakeAssetsService>();
+    auto caseDownloads = AssetsDownloadManager::Create(caseAssets);
+    // With one slot the page waits behind the first creative.
+    caseDownloads->SetMaximumActiveDownloads(c.when == When::Waiting ? 1 : 3);
+    FakeHost caseHost{caseDownloads};
+    caseHost.SetAdsDownloadedInAdvance(AdUnit::Interstitial, 1);
+    caseHost.SetAdsDownloadedInAdvance(AdUnit::EmbeddedSquare, 1);
+    TestController first{caseHost, AdUnit::Interstitial};
+    TestController second{caseHost, AdUnit::EmbeddedSquare};
+    auto finishEveryTransfer = [&] {
+      for (std::vector<std::string> running = caseAssets->RunningUrls(); !running.empty();
+           running = caseAssets->RunningUrls()) {
+        ASSERT_TRUE(caseAssets->Succeed(running.front()));
+      }
+    };
+
+    std::vector<std::shared_ptr<AdQueue>> queues;
+    if (c.twoUnits) {
+      first.SetWaterfallsData({Entry("a")});
+      if (c.when == When::OnDisk) finishEveryTransfer();
+      second.SetWaterfallsData({Entry("b")});
+      queues = {first.GetPlacementQueue("main"), second.GetPlacementQueue("main")};
+    } else {
+      first.SetWaterfallsData({Entry("a", "p1"), Entry("a", "p2")});
+      queues = first.PlacementQueues();
+    }
+    ASSERT_EQ(queues.size(), 2u);
+    if (c.when == When::Waiting) {
+      EXPECT_TRUE(caseDownloads->IsQueued(page));
+    }
+    if (c.when == When::Transferring) {
+      const auto running = caseAssets->RunningUrls();
+      EXPECT_NE(std::find(running.begin(), running.end(), page), running.end());
+    }
+    finishEveryTransfer();
+
+    for (const std::shared_ptr<AdQueue>& queue : queues) {
+      const std::shared_ptr<AdData>& ad = queue->Ads()[0];
+      EXPECT_EQ(ad->LocalHostAssetUrl(), CachedPath(page)) << ad->name << " in " << queue->PlacementId();
+      EXPECT_EQ(ad->LocalContentAssetUrl(), CachedPath(ad->remoteContentAssetUrl)) << ad->name;
+      EXPECT_EQ(queue->GetNextReadyQueueElement(true, true), ad) << ad->name << " became ready";
+    }
+    const auto calls = caseAssets->CalledUrls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), page), 1) << "one transfer for the shared page";
+  }
+}
+
 TEST_F(AdUnitControllerBaseTest, WithoutSettingsForTheUnitNothingIsFetchedAhead) {
   host.RemoveConfiguration(AdUnit::Interstitial);
   controller.SetWaterfallsData({Entry("a"), Entry("b")});

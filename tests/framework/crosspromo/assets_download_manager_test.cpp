@@ -75,6 +75,34 @@ TEST_F(AssetsDownloadManagerTest, AnAddressAskedForAgainWhilePendingMovesAhead) 
   EXPECT_EQ(assets->CalledUrls().size(), 4u) << "one transfer per address";
 }
 
+TEST_F(AssetsDownloadManagerTest, AnAdWaitingForAnAskedForAddressJoinsItsRequestOnce) {
+  downloads->SetMaximumActiveDownloads(1);
+  const std::string running = Video("running"), twice = Video("twice"), page = "https://cdn.test/host.html";
+  auto first = Ad(), second = Ad();
+  downloads->QueueAssetDownload(running, true, Ad(), 2);  // takes the only slot
+  downloads->QueueAssetDownload(twice, true, Ad(), 2);
+  downloads->QueueAssetDownload(page, false, first, 2);
+  downloads->QueueAssetDownload(twice, true, Ad(), 2);  // 2 -> 1
+  downloads->WaitForAssetDownload(page, false, second, 2);  // another ad: 2 -> 1, behind the older request
+  downloads->WaitForAssetDownload(page, false, second, 2);  // the same ad again: no change
+  downloads->WaitForAssetDownload(page, false, first, 2);   // nor for the ad that asked first
+
+  ASSERT_TRUE(assets->Succeed(running));
+  EXPECT_EQ(assets->RunningUrls(), std::vector<std::string>{twice}) << "the page did not move past it";
+  ASSERT_TRUE(assets->Succeed(twice));
+  ASSERT_TRUE(assets->Succeed(page));
+  EXPECT_EQ(first->LocalHostAssetUrl(), CachedPath(page));
+  EXPECT_EQ(second->LocalHostAssetUrl(), CachedPath(page));
+  EXPECT_EQ(assets->CalledUrls(), (std::vector<std::string>{running, twice, page}));
+
+  auto late = Ad();
+  downloads->WaitForAssetDownload(page, false, late, 2);
+  EXPECT_EQ(late->LocalHostAssetUrl(), CachedPath(page)) << "on disk: at once";
+  const std::string fresh = Video("fresh");
+  downloads->WaitForAssetDownload(fresh, true, Ad(), 2);
+  EXPECT_EQ(assets->RunningUrls(), std::vector<std::string>{fresh}) << "an address nobody asked for is fetched";
+}
+
 TEST_F(AssetsDownloadManagerTest, AFileAlreadyOnDiskIsWrittenIntoANewAdAtOnce) {
   const std::string video = Video("a");
   downloads->QueueAssetDownload(video, true, Ad(), 2);

@@ -101,8 +101,8 @@ TEST_F(TavikWaterfallSourceThreadTest, GrantedIdentifierIsFetchedSentAndTheAnswe
                                                                    : base + "creatives/" + slug + ".mp4";
       EXPECT_EQ(entry.contentAssetsUrl, (std::map<std::string, std::string>{{"video", creative}}));
       EXPECT_EQ(entry.creationId, creative);
-      const std::string unitName = expected.unit == AdUnit::Rewarded ? "rewarded" : "interstitial";
-      const std::string host = expected.hostOf == "page"        ? base + "pages/" + slug + "_" + unitName + ".html"
+      // An app's interstitial and rewarded ads share its host page.
+      const std::string host = expected.hostOf == "page"        ? base + "pages/" + slug + ".html"
                                : expected.hostOf == "container" ? base + "banner.html"
                                                                 : "";
       EXPECT_EQ(entry.hostAssetUrl, host);

@@ -269,6 +269,114 @@ TEST_F(FrameRendererTest, ClosedMeshesShowTheirOutsideAndInstancesOutOfViewAreNo
   }
 }
 
+// Records one group of `mesh` at `at` every frame.
+class Placed : public Cloneable<Placed, Behaviour> {
+ public:
+  std::shared_ptr<Mesh> mesh;
+  std::shared_ptr<Material> material;
+  std::vector<Matrix4x4> at;
+
+ protected:
+  void Update() override { Graphics::DrawMeshInstanced(mesh, 0, material, at); }
+};
+
+TEST_F(FrameRendererTest, MeshesWhoseTextureCoordinatesAreOnePointShowThatTexelTintedAndLit) {
+  AddCamera();
+  GameObject::Create("Sun")->AddComponent<Light>()->intensity = 0.5f;  // along +z, onto the square's seen face
+  // Bilinear 2 x 2: red, green along the bottom row, blue, white along the top. At (0, 0) the
+  // filter wraps round all four texels; at (0.25, 0.25) it reads red alone.
+  auto texture = std::make_shared<Texture2D>(2, 2);
+  texture->SetPixels32(std::vector<Color32>{{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}});
+  auto material = [&](const char* shader) {
+    auto m = std::make_shared<Material>("Tiles", shader);
+    m->SetMainTexture(texture);
+    m->SetColor({1, 0.5f, 1, 1});
+    return m;
+  };
+  // The texel (r, g, b) tinted by the material and lit by `light`.
+  const auto shade = [](float r, float g, float b, float light) {
+    const auto channel = [&](float v) { return static_cast<std::uint8_t>(v * light * 255 + 0.5f); };
+    return Color32{channel(r), channel(g * 0.5f), channel(b), 255};
+  };
+  const float faceOn = 0.38f + 0.5f;  // ambient plus the sun
+  auto square = [](std::vector<Vector2> uv) {
+    std::shared_ptr<Mesh> mesh = Square(0.5f);
+    mesh->SetUVs(std::move(uv));
+    return mesh;
+  };
+  struct Case {
+    const char* what;
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Material> material;
+    Color32 expected;
+  };
+  const Vector2 q{0.25f, 0.25f};
+  const Case cases[] = {
+      {"a closed mesh without texture coordinates: every vertex reads (0, 0)", Cube(0.5f), material("Unlit/Texture"),
+       shade(0.5f, 0.5f, 0.5f, 1)},
+      {"an open one, lit, all at one point", square({q, q, q, q}), material("Standard"), shade(1, 0, 0, faceOn)},
+  };
+  for (bool instanced : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (instanced ? ", instanced" : ", one mesh"));
+      auto* go = GameObject::Create("Shape");
+      if (instanced) {
+        auto* placed = go->AddComponent<Placed>();
+        placed->mesh = c.mesh;
+        placed->material = c.material;
+        placed->at = {Matrix4x4::Translate({0, 0, 0.5f})};
+      } else {
+        go->transform()->SetPosition({0, 0, 0.5f});
+        go->AddComponent<MeshFilter>()->SetSharedMesh(c.mesh);
+        go->AddComponent<MeshRenderer>()->SetSharedMaterial(c.material);
+      }
+      Tick();
+      const Texture2D& frame = renderer().RenderNow();
+      EXPECT_TRUE(PixelNear(frame, 32, 32, c.expected, 4));
+      EXPECT_TRUE(PixelNear(frame, 24, 40, c.expected, 4)) << "the same colour all over the face";
+      EXPECT_EQ(renderer().stats().drawCalls, 1);
+      Object::Destroy(go);
+      Tick();
+    }
+  }
+  // Texture coordinates that differ still sample per fragment: the square shows its texels.
+  AddMesh("Square", square({{0.25f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.75f}, {0.25f, 0.75f}}), material("Standard"));
+  Tick();
+  const Texture2D& frame = renderer().RenderNow();
+  EXPECT_GT(Distance(frame.GetPixel(23, 23), frame.GetPixel(41, 41)), 60) << "opposite corners differ";
+  EXPECT_GT(frame.GetPixel(23, 23).r, frame.GetPixel(23, 23).g + 60) << "the red texel's corner";
+}
+
+TEST_F(FrameRendererTest, AnInstanceIsLeftOutOnlyWhenItsBoxLiesOutsideTheView) {
+  AddCamera();
+  auto* placed = GameObject::Create("Beams")->AddComponent<Placed>();
+  placed->mesh = Cube(0.5f);
+  placed->material = Plain({1, 1, 1, 1});
+  // Long thin beams along x. The view at z = 1 spans y in [-2, 2].
+  struct Case {
+    const char* what;
+    Vector3 position;
+    std::size_t drawn;
+  };
+  const Case cases[] = {
+      {"just above the view: a sphere round it would reach far into it", {0, 2.5f, 1}, 0},
+      {"across the view, its ends far outside", {0, 0, 1}, 1},
+      {"its far end reaching into the view", {-21.5f, 0, 1}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    placed->at = {Matrix4x4::TRS(c.position, Quaternion::identity(), {40, 0.2f, 0.1f})};
+    Tick();
+    const Texture2D& frame = renderer().RenderNow();
+    EXPECT_EQ(renderer().stats().instances, c.drawn);
+    EXPECT_EQ(renderer().stats().instancedDrawCalls, static_cast<int>(c.drawn));
+    if (c.drawn == 1) {
+      const int x = c.position.x < -1 ? 2 : 32;
+      EXPECT_TRUE(PixelNear(frame, x, 32, {255, 255, 255, 255}));
+    }
+  }
+}
+
 TEST_F(FrameRendererTest, BlendShapeWeightsMoveTheDrawnShape) {
   AddCamera();
   // The square's right edge moves from x = 0.5 to x = 1 at weight 100.
