@@ -70,8 +70,14 @@ void DevicePlugins::SetMediation(const Mediation& settings) {
     behaviour.watchSeconds = 5.0;
     behaviour.rewardRate = static_cast<double>(settings.rewardPercent) / 100.0;
     behaviour.rewardAfterHidden = settings.rewardAfterHidden;
+    behaviour.displayFailRate = static_cast<double>(settings.displayFailPercent) / 100.0;
     mediation_->SetShowBehaviour(format, behaviour);
   }
+}
+
+void DevicePlugins::WaitForAnswers() {
+  plugins_.WaitForAnswers();
+  mediation_->WaitForCallbacks();
 }
 
 bool DevicePlugins::LoadRemoteConfig(const std::string& file, std::string& error) {

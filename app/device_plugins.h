@@ -46,9 +46,15 @@ class DevicePlugins {
     long long fillPercent = 100;
     long long latencyMs = 500;
     long long rewardPercent = 100;
+    long long displayFailPercent = 0;  // the chance that a show fails to display
     bool rewardAfterHidden = false;
   };
   void SetMediation(const Mediation& settings);
+
+  // Before a frame on the manual clock: waits until the plugins and the mediation SDK have
+  // sent, from their own threads, every answer that is due, so that what a frame sees does
+  // not depend on how busy the machine is.
+  void WaitForAnswers();
 
   android::plugins::NativePlugins& plugins() { return plugins_; }
   vendor::AttributionSdk& attribution() { return *attribution_; }

@@ -4,11 +4,17 @@
 // whole image. Main thread, while the engine runs.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
+
+// The fighter's composed textures as PNG files' bytes, by file name ("skin.png",
+// "clothing.png"); empty with the reason in `error` when there is no fighter or texture.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> EncodeFighterTextures(std::string& error);
 
 // Writes the textures of the first fighter of the loaded scenes. Returns the files written;
 // on failure nothing or only some, with the reason in `error`.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +20,11 @@
 #include <optional>
 #include <string>
 
+#include "config_check.h"
+#include "session.h"
+#include "session_console.h"
+#include "session_report.h"
+#include "session_timeline.h"
 #include "ad_driver.h"
 #include "device_plugins.h"
 #include "fighter_textures.h"
@@ -25,6 +32,7 @@
 #include "options.h"
 #include "tap_driver.h"
 #include "base/event.h"
+#include "base/text.h"
 #include "base/register_types.h"
 #include "framework/adapters/register_types.h"
 #include "framework/assets/register_types.h"
@@ -33,6 +41,7 @@
 #include "framework/core/services/core.h"
 #include "framework/core/services/core_initializer.h"
 #include "framework/privacy/consent_service.h"
+#include "framework/logging/logger_configurator_config_node.h"
 #include "framework/logging/register_types.h"
 #include "framework/privacy/register_types.h"
 #include "framework/core/vessen_application.h"
@@ -71,7 +80,7 @@ constexpr double kFrameStep = 1.0 / 60.0;
 struct HostOptions {
   std::string content = ARENA_CONTENT_DIR;
   std::string data = "arena-data";
-  long long frames = 180;  // three seconds of game time
+  long long frames = -1;  // frames to run instead of a session; -1: play a session
   bool quiet = false;
   std::string out;  // where to write the fighter's composed textures; empty: nowhere
   std::string remoteConfig;  // JSON key/value pairs the remote-configuration wrapper serves; empty: none
@@ -83,8 +92,19 @@ struct HostOptions {
   std::string shots;      // where named shots and every N-th frame go; empty: DATA/shots
   long long every = 0;    // with shots: every N-th frame; 0: none
   std::string conversion = "organic";  // what the attribution SDK answers
+  // The session (when no --frames are given).
+  long long seed = 1;
+  double minutes = 10;
+  std::string consent = "granted";
+  double fill = -1;      // the mediation SDK's fill rate; -1: the session's 0.85, else the SDK's default
+  std::string report;    // where to write the session's HTML report; empty: nowhere
+  std::string assetServer;  // the assets service's file server; empty: the embedded server
+  bool verbose = false;  // a session also echoes the engine log on standard error
+  bool checkConfig = false;  // check the framework configuration instead of running
+  std::string configFile;    // the document to check; empty: the content folder's
   std::string ads;                     // ad requests to make after the frames
-  app::DevicePlugins::Mediation mediation;  // how the mediation SDK answers
+  // How the mediation SDK answers; its fill rate -1 until --mediation-fill gives one.
+  app::DevicePlugins::Mediation mediation{.fillPercent = -1};
   std::string probe;    // the connectivity probe's address; empty: the tracker's default
   std::string country;  // the device's country as three letters; empty: it knows none
   std::string queueServer;  // the queue server's base address; empty: the reference server in-process
@@ -233,6 +253,21 @@ void PrintSdk() {
               overlay == nullptr ? "off" : overlay->Hidden ? "hidden" : "shown");
 }
 
+// Every module's types, once, before the first log line.
+void RegisterTypes() {
+  base::RegisterBaseTypes();
+  Pellago::FilteredLogger::RegisterLoggingTypes();
+  Pellago::RegisterCoreTypes();
+  Pellago::RegisterJsonTypes();
+  Pellago::Privacy::RegisterPrivacyTypes();
+  Pellago::Assets::RegisterAssetsTypes();
+  Pellago::Firebase::RegisterAdapterTypes();
+  Pellago::CrossPromo::RegisterCrossPromoTypes();
+  Pellago::CrossPromo::Tavik::RegisterTavikTypes();
+  RegisterCustomizationTypes();
+  RegisterPresentationTypes();
+}
+
 // Points the cross-promotion client at `baseUrl`: its queue requests and events, and the
 // banner container page, which the reference server serves too. The configuration is
 // patched before the framework starts, so the service reads the patched node.
@@ -241,6 +276,13 @@ void PointCrossPromotionAt(const std::string& baseUrl, bool bannerContainerThere
   auto node = patch->AddPropertyTree(Pellago::CrossPromo::Tavik::TavikConfigNode::ConfigKey);
   node->AddProperty("serviceUrl", baseUrl);
   if (bannerContainerThere) node->AddProperty("bannerHtmlContainer", baseUrl + "banner.html");
+  Pellago::ConfigTools::LoadConfig()->Update(*patch);
+}
+
+// Points the assets service's file server at `baseUrl`.
+void PointAssetsAt(const std::string& baseUrl) {
+  auto patch = Pellago::PropertyTree::Create();
+  patch->AddPropertyTree("CoreAssets")->AddPropertyTree("serverConfig")->AddProperty("url", baseUrl);
   Pellago::ConfigTools::LoadConfig()->Update(*patch);
 }
 
@@ -328,9 +370,34 @@ int Run(const HostOptions& options) {
     std::fprintf(stderr, "arena: cannot write shots to '%s': %s\n", options.shots.c_str(), error.c_str());
     return 2;
   }
+  const bool session = options.frames < 0;
+  if (!options.report.empty()) {
+    const std::filesystem::path parent = std::filesystem::absolute(options.report).parent_path();
+    if (!session) {
+      std::fprintf(stderr, "arena: --report describes a session; it cannot go with --frames\n");
+      return 2;
+    }
+    if (std::filesystem::is_directory(options.report) || !CanWriteFolder(parent, error)) {
+      std::fprintf(stderr, "arena: cannot write the report to '%s': %s\n", options.report.c_str(),
+                   std::filesystem::is_directory(options.report) ? "it is a folder" : error.c_str());
+      return 2;
+    }
+  }
   if (!options.probe.empty() && !http::Url::Parse(options.probe)) {
     std::fprintf(stderr, "arena: --probe expects an http or https address, not '%s'\n",
                  TapScript::Printable(options.probe, 200).c_str());
+    return 2;
+  }
+  for (const auto& [name, address] : {std::pair<const char*, const std::string&>{"--queue-server", options.queueServer},
+                                      std::pair<const char*, const std::string&>{"--asset-server", options.assetServer}}) {
+    if (!address.empty() && address != "none" && !http::Url::Parse(address)) {
+      std::fprintf(stderr, "arena: %s expects an http or https address, not '%s'\n", name,
+                   TapScript::Printable(address, 200).c_str());
+      return 2;
+    }
+  }
+  if (options.assetServer == "none") {
+    std::fprintf(stderr, "arena: --asset-server expects an http or https address, not 'none'\n");
     return 2;
   }
   if (!options.country.empty() && !IsCountryCode(options.country)) {
@@ -342,7 +409,12 @@ int Run(const HostOptions& options) {
   const bool tapping = !options.taps.empty() || options.demoTaps;
   if (tapping && !app::LoadTaps(options.taps, taps, std::cerr)) return 2;
 
-  engine::Debug::SetStandardErrorEnabled(!options.quiet);
+  // A session prints its steps; the raw engine log goes to standard error only when asked for.
+  // Its info lines (the mechanisms' "why no ad" lines among them) pass the logger's filter as
+  // in a development build.
+  engine::Debug::SetStandardErrorEnabled(!options.quiet && (!session || options.verbose));
+  if (session)
+    Pellago::FilteredLoggerConfigurator::SetCurrentBuildKind(Pellago::FilteredLoggerConfigurator::BuildKind::Development);
   LogTally tally;
   engine::Engine engine(engine::EngineSettings{.contentFolder = options.content,
                                                .persistentFolder = (data / "persistent").string(),
@@ -358,9 +430,13 @@ int Run(const HostOptions& options) {
   // The device: native plugins, locale, remote configuration. Declared after the engine so
   // that it goes first.
   app::DevicePlugins device;
-  if (!options.remoteConfig.empty()) {
+  // A session runs under the shipped remote pacing unless another remote configuration is given.
+  const std::string remoteConfig = !options.remoteConfig.empty() || !session
+                                       ? options.remoteConfig
+                                       : (std::filesystem::path(options.content) / "Session" / "remote-config.json").string();
+  if (!remoteConfig.empty() && (!options.remoteConfig.empty() || std::filesystem::exists(remoteConfig))) {
     std::string error;
-    if (!device.LoadRemoteConfig(options.remoteConfig, error)) {
+    if (!device.LoadRemoteConfig(remoteConfig, error)) {
       std::fprintf(stderr, "arena: --remote-config: %s\n", error.c_str());
       return 2;
     }
@@ -369,7 +445,16 @@ int Run(const HostOptions& options) {
     std::fprintf(stderr, "arena: --conversion: %s\n", error.c_str());
     return 2;
   }
-  device.SetMediation(options.mediation);
+  app::DevicePlugins::Mediation mediation = options.mediation;
+  // --fill, else --mediation-fill, else what the run plays by default: a session sees some
+  // loads go unfilled, a plain run fills every one.
+  if (options.fill >= 0)
+    mediation.fillPercent = std::llround(options.fill * 100);
+  else if (mediation.fillPercent < 0)
+    mediation.fillPercent = session ? 85 : 100;
+  if (session) mediation.seed = options.seed;
+  device.SetMediation(mediation);
+  app::AnswerConsentAs(device, options.consent);
   std::vector<app::AdRequest> adRequests;
   if (std::string error; !app::ParseAdRequests(options.ads, adRequests, error)) {
     std::fprintf(stderr, "arena: --ads: %s\n", error.c_str());
@@ -384,30 +469,50 @@ int Run(const HostOptions& options) {
 
   // The framework's and the game's types, the fighter's appearance builder and the shipped
   // game scene, whose load starts the framework.
-  base::RegisterBaseTypes();
-  Pellago::FilteredLogger::RegisterLoggingTypes();
-  Pellago::RegisterCoreTypes();
-  Pellago::RegisterJsonTypes();
-  Pellago::Privacy::RegisterPrivacyTypes();
-  Pellago::Assets::RegisterAssetsTypes();
-  Pellago::Firebase::RegisterAdapterTypes();
-  Pellago::CrossPromo::RegisterCrossPromoTypes();
-  Pellago::CrossPromo::Tavik::RegisterTavikTypes();
-  RegisterCustomizationTypes();
-  RegisterPresentationTypes();
+  RegisterTypes();
   InstallAppearanceBuilder();
   Pellago::Vessen::Application::AttachToEngine(engine);
   // The scene's flow graph starts the SDK once the framework is up (its start action).
+
+  // The session's steps go to standard output as they happen, the download progress line in
+  // place when that is a terminal. Declared before the queue server, whose threads report to
+  // the timeline until the server stops.
+  app::SessionConsole console(stdout, ::isatty(STDOUT_FILENO) == 1);
+  app::SessionTimeline timeline;
 
   // The cross-promotion queues come from the reference server on 127.0.0.1, unless another
   // queue server is named.
   std::unique_ptr<queue_server::QueueServer> queueServer;
   if (options.queueServer.empty()) {
     queue_server::Options serverOptions;
+    // What the server answered, as steps of the session (its API requests; the files it
+    // serves show as the downloads' own steps).
+    if (session)
+      serverOptions.requestLog = [&timeline](const std::string& line) {
+        if (std::optional<std::string> step = app::QueueServerStep(line)) timeline.Post(app::lanes::QueueServer, *step);
+      };
     serverOptions.catalogue = std::filesystem::path(options.content) / "CrossPromo" / "catalogue.json";
+    // Port 0 takes a free port; a later run on the same data folder asks for the port the last
+    // one had, so that the creatives' addresses, and with them the cached files, stay the
+    // same (a warm start downloads nothing again). A port that is taken by now falls back to 0.
+    const std::filesystem::path portFile = data / "queue-server-port";
+    if (std::ifstream in(portFile); in) {
+      int port = 0;
+      if (in >> port && port > 1023 && port < 65536) serverOptions.port = port;
+    }
+    const bool remembered = serverOptions.port != 0;
+    queue_server::Options fallback = serverOptions;
+    fallback.port = 0;
     queueServer = std::make_unique<queue_server::QueueServer>(std::move(serverOptions));
     try {
-      queueServer->Start();
+      try {
+        queueServer->Start();
+      } catch (const std::exception&) {
+        if (!remembered) throw;
+        queueServer = std::make_unique<queue_server::QueueServer>(std::move(fallback));
+        queueServer->Start();
+      }
+      std::ofstream(portFile, std::ios::trunc) << queueServer->Port() << "\n";
       PointCrossPromotionAt(queueServer->BaseUrl(), /*bannerContainerThere=*/true);
       std::printf("queue server: the reference server at %s\n", queueServer->BaseUrl().c_str());
     } catch (const std::exception& failure) {
@@ -424,6 +529,27 @@ int Run(const HostOptions& options) {
     PointCrossPromotionAt(options.queueServer, /*bannerContainerThere=*/false);
     std::printf("queue server: %s\n", options.queueServer.c_str());
   }
+
+  // The assets service's file server: the one named, else the embedded server, which serves
+  // the catalogue's files.
+  if (const std::string assets = !options.assetServer.empty() ? options.assetServer
+                                 : queueServer != nullptr    ? queueServer->BaseUrl()
+                                                             : std::string();
+      !assets.empty()) {
+    PointAssetsAt(assets);
+    std::printf("asset server: %s\n", assets == (queueServer != nullptr ? queueServer->BaseUrl() : "")
+                                           ? ("the reference server at " + assets).c_str()
+                                           : assets.c_str());
+  }
+
+  // The analytics tracker asks whether the network is up before it reports a failed advert:
+  // with the embedded server running, it asks that one, so a run talks to no outside host.
+  if (options.probe.empty() && queueServer != nullptr) {
+    ConnectivityProbeSettings probe = AnalyticsTracker::ProbeSettings();
+    probe.address = queueServer->BaseUrl() + "ping";
+    AnalyticsTracker::SetProbeSettings(probe);
+  }
+  std::printf("connectivity probe: %s\n", AnalyticsTracker::ProbeSettings().address.c_str());
 
   // The renderer, unless told not to draw; a machine without an OpenGL context runs the
   // same game without pictures.
@@ -445,21 +571,43 @@ int Run(const HostOptions& options) {
                  options.content.c_str());
     return 2;
   }
+  std::optional<app::Session> play;
+  if (session) {
+    play.emplace(engine, device,
+                 app::SessionOptions{.seed = options.seed, .minutes = options.minutes, .consent = options.consent,
+                                     .fill = mediation.fillPercent / 100.0, .persistent = data / "persistent"},
+                 timeline, console);
+    std::printf("session: seed %lld, %s %s of game time, consent %s, mediation fill %lld%%\n", options.seed,
+                base::ToText(options.minutes).c_str(), options.minutes == 1 ? "minute" : "minutes",
+                options.consent.c_str(), mediation.fillPercent);
+    std::fflush(stdout);
+    play->BeforeStart();
+    play->SetQueueServer(queueServer.get());
+  }
   engine::SceneManager::LoadScene(*game);
 
   if (options.every > 0) shots.EveryNthFrame(engine, options.every);
-  for (long long frame = 0; frame < options.frames; ++frame) engine.Tick(kFrameStep);
-  // The queue answer and the creatives come over sockets in real time: frames without game
-  // time let them in (for at most 5 seconds), so the summary shows what the queues hold.
-  if (auto service = Pellago::Core::GetService<Pellago::CrossPromo::CrossPromoService>();
-      service && service->IsInitialized()) {
-    using Pellago::CrossPromo::AdUnit;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < until &&
-           !(service->IsAdAvailable(AdUnit::Interstitial) && service->IsAdAvailable(AdUnit::Rewarded) &&
-             service->IsAdAvailable(AdUnit::Banner) && service->IsAdAvailable(AdUnit::EmbeddedSquare))) {
-      engine.Tick(0.0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int sessionStatus = 0;
+  if (play) {
+    sessionStatus = play->Play(kFrameStep);
+    console.EndProgress();
+  } else {
+    for (long long frame = 0; frame < options.frames; ++frame) {
+      device.WaitForAnswers();
+      engine.Tick(kFrameStep);
+    }
+    // The queue answer and the creatives come over sockets in real time: frames without game
+    // time let them in (for at most 5 seconds), so the summary shows what the queues hold.
+    if (auto service = Pellago::Core::GetService<Pellago::CrossPromo::CrossPromoService>();
+        service && service->IsInitialized()) {
+      using Pellago::CrossPromo::AdUnit;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (std::chrono::steady_clock::now() < until &&
+             !(service->IsAdAvailable(AdUnit::Interstitial) && service->IsAdAvailable(AdUnit::Rewarded) &&
+               service->IsAdAvailable(AdUnit::Banner) && service->IsAdAvailable(AdUnit::EmbeddedSquare))) {
+        engine.Tick(0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
   }
 
@@ -514,9 +662,26 @@ int Run(const HostOptions& options) {
     }
   }
 
+  if (play) {
+    std::printf("\n");
+    for (const std::string& line : play->SummaryLines()) std::printf("%s\n", line.c_str());
+    if (!options.report.empty()) {
+      app::SessionReportData report = play->ReportData();
+      std::string textureError;
+      for (auto& [name, png] : app::EncodeFighterTextures(textureError))
+        report.textures.push_back({name, std::string(png.begin(), png.end())});
+      if (app::WriteSessionReport(options.report, report, error)) {
+        std::printf("report: %s\n", options.report.c_str());
+      } else {
+        std::fprintf(stderr, "arena: --report: %s\n", error.c_str());
+        status = 1;
+      }
+    }
+  }
   PrintFramework();
   PrintSdk();
-  PrintCrossPromotion(queueServer.get());
+  // A session's summary has counted the embedded server's requests already.
+  PrintCrossPromotion(play ? nullptr : queueServer.get());
   PrintFlow();
   engine::Scene& scene = engine::SceneManager::GetActiveScene();
   std::printf("ran %d frames, %.2f s of game time\n", engine::Time::frameCount(), engine::Time::timeAsDouble());
@@ -538,6 +703,7 @@ int Run(const HostOptions& options) {
               tally.Count(engine::LogType::Log));
   engine.FirstSceneLoaded.Unsubscribe(coreStartup);
   if (status == 0) status = adStatus;
+  if (status == 0) status = sessionStatus;
   return tally.Count(engine::LogType::Exception) == 0 ? status : 1;
 }
 
@@ -548,7 +714,21 @@ int main(int argc, char** argv) {
   app::OptionParser parser("arena", "Boots the engine on the content folder, runs the game and prints a summary.");
   parser.Text("content", "DIR", "the content folder (default: the source tree's content/)", &options.content)
       .Text("data", "DIR", "where the application keeps its data (default: ./arena-data)", &options.data)
-      .Integer("frames", "N", "frames to run at 60 per second (default: 180)", 0, 10'000'000, &options.frames)
+      .Integer("frames", "N",
+               "run N frames at 60 per second and print a summary, instead of playing a session (the main job)", 0,
+               10'000'000, &options.frames)
+      .Integer("seed", "N", "the session's random seed: fights, outcomes and the mediation SDK's answers (default: 1)",
+               0, 2'147'483'647, &options.seed)
+      .Number("minutes", "M", "the session's length in minutes of game time (default: 10)", 0.05, 600, &options.minutes)
+      .Choice("consent", "ANSWER",
+              "how the player answers the consent popup: granted (default), denied (accepts the privacy policy, "
+              "refuses tracking) or ask-later (leaves it open)",
+              {"granted", "denied", "ask-later"}, &options.consent)
+      .Number("fill", "RATE", "the chance from 0 to 1 that a mediation load fills (default in a session: 0.85)", 0, 1,
+              &options.fill)
+      .Text("report", "FILE", "after the session, write its report there as one self-contained HTML page",
+            &options.report)
+      .Flag("verbose", "in a session, also echo the engine log on standard error", &options.verbose)
       .Flag("quiet", "keep the engine log off standard error", &options.quiet)
       .Text("out", "DIR", "after the run, write the fighter's composed textures there as skin.png and clothing.png",
             &options.out)
@@ -577,24 +757,36 @@ int main(int argc, char** argv) {
             &options.ads)
       .Integer("mediation-seed", "N", "the mediation SDK's random seed (default: 1)", 0, 1'000'000'000,
                &options.mediation.seed)
-      .Integer("mediation-fill", "PERCENT", "the chance that a mediation load fills (default: 100)", 0, 100,
+      .Integer("mediation-fill", "PERCENT", "the chance that a mediation load fills, as --fill (default: 100; in a session: 85)", 0, 100,
                &options.mediation.fillPercent)
       .Integer("mediation-latency", "MS", "the longest mediation load time in milliseconds (default: 500)", 0, 60'000,
                &options.mediation.latencyMs)
       .Integer("mediation-reward", "PERCENT", "the chance that a mediation video rewards (default: 100)", 0, 100,
                &options.mediation.rewardPercent)
+      .Integer("mediation-display-fail", "PERCENT",
+               "the chance that a mediation advert fails to display when shown (default: 0)", 0, 100,
+               &options.mediation.displayFailPercent)
       .Flag("reward-after-hidden", "the mediation SDK reports the reward after the video closes",
             &options.mediation.rewardAfterHidden)
       .Text("probe", "URL",
-            "the page the analytics tracker asks before it reports a failed advert (default: https://example.com/); "
-            "a local server works too",
+            "the page the analytics tracker asks before it reports a failed advert (default: the embedded reference "
+            "server's /ping, else https://example.com/)",
             &options.probe)
       .Text("country", "CODE", "the device's country as three letters, as its native utility reports it (default: none)",
             &options.country)
       .Text("queue-server", "URL",
             "the cross-promotion queue server's base address, or none for no cross-promotion adverts (default: the "
             "reference server, started in-process on 127.0.0.1 with the content folder's catalogue)",
-            &options.queueServer);
+            &options.queueServer)
+      .Text("asset-server", "URL",
+            "the assets service's file server (default: the embedded reference server); with --queue-server too, "
+            "nothing is started locally",
+            &options.assetServer)
+      .OptionalText("check-config", "FILE",
+                    "check the framework configuration (default: the content folder's Core/config.json) against "
+                    "the registered node types, print each finding with its line and column, and exit: 0 when it "
+                    "fits, 1 when there are findings",
+                    &options.checkConfig, &options.configFile);
   try {
     if (!parser.Parse(argc, argv)) {
       std::fputs(parser.Help().c_str(), stdout);
@@ -605,6 +797,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    if (options.checkConfig) {
+      RegisterTypes();
+      const std::string file = !options.configFile.empty()
+                                   ? options.configFile
+                                   : (std::filesystem::path(options.content) / "Core" / "config.json").string();
+      return app::CheckConfig(file, std::cout, std::cerr);
+    }
     return Run(options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "arena: %s\n", error.what());

@@ -1,8 +1,19 @@
 #include "options.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace app {
+namespace {
+
+// A limit as a person writes it: "0.5", "600", not "6.000000e+02".
+std::string Shortest(double value) {
+  char text[32];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : std::to_string(value);
+}
+
+}  // namespace
 
 OptionParser::OptionParser(std::string program, std::string summary)
     : program_(std::move(program)), summary_(std::move(summary)) {}
@@ -44,6 +55,69 @@ OptionParser& OptionParser::Integer(std::string name, std::string metavar, std::
   return *this;
 }
 
+OptionParser& OptionParser::Number(std::string name, std::string metavar, std::string help, double min, double max,
+                                   double* target) {
+  std::string optionName = name;
+  options_.push_back({std::move(name), std::move(metavar), std::move(help), [=](std::string_view v) {
+                        // Digits with an optional fraction: no signs, exponents or "nan", so that
+                        // what the option says is what a person reads.
+                        const std::size_t dot = v.find('.');
+                        const std::string_view whole = v.substr(0, dot);
+                        const std::string_view fraction = dot == std::string_view::npos ? "" : v.substr(dot + 1);
+                        auto digits = [](std::string_view d) {
+                          return d.find_first_not_of("0123456789") == std::string_view::npos;
+                        };
+                        const bool wellFormed = !whole.empty() && digits(whole) && digits(fraction) &&
+                                                (dot == std::string_view::npos || !fraction.empty());
+                        double parsed = 0;
+                        if (wellFormed) {
+                          auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), parsed);
+                          if (ec != std::errc() || end != v.data() + v.size()) parsed = max + 1;
+                        }
+                        if (!wellFormed)
+                          throw OptionError("option '--" + optionName + "' expects a number such as 0.5, not '" +
+                                            std::string(v) + "'");
+                        if (parsed < min || parsed > max)
+                          throw OptionError("option '--" + optionName + "' must lie between " + Shortest(min) + " and " +
+                                            Shortest(max));
+                        *target = parsed;
+                      }});
+  return *this;
+}
+
+OptionParser& OptionParser::Choice(std::string name, std::string metavar, std::string help,
+                                   std::vector<std::string> choices, std::string* target) {
+  std::string optionName = name;
+  options_.push_back({std::move(name), std::move(metavar), std::move(help), [=](std::string_view v) {
+                        for (const std::string& c : choices) {
+                          if (c == v) {
+                            *target = c;
+                            return;
+                          }
+                        }
+                        std::string list;
+                        for (std::size_t i = 0; i < choices.size(); ++i)
+                          list += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+                        throw OptionError("option '--" + optionName + "' expects " + list + ", not '" + std::string(v) +
+                                          "'");
+                      }});
+  return *this;
+}
+
+OptionParser& OptionParser::OptionalText(std::string name, std::string metavar, std::string help, bool* given,
+                                         std::string* target) {
+  Text(std::move(name), "[" + metavar + "]", std::move(help), target);
+  Option& option = options_.back();
+  option.optionalValue = true;
+  option.applyWithoutValue = [given] { *given = true; };
+  auto setValue = std::move(option.apply);
+  option.apply = [given, setValue](std::string_view v) {
+    *given = true;
+    setValue(v);
+  };
+  return *this;
+}
+
 const OptionParser::Option* OptionParser::Find(std::string_view name) const {
   for (const Option& o : options_)
     if (o.name == name) return &o;
@@ -71,6 +145,12 @@ bool OptionParser::Parse(int argc, const char* const* argv) {
     }
     if (inlineValue) {
       option->apply(*inlineValue);
+    } else if (option->optionalValue) {
+      const bool next = i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 1) != "-";
+      if (next)
+        option->apply(argv[++i]);
+      else
+        option->applyWithoutValue();
     } else {
       if (i + 1 >= argc) throw OptionError("option '--" + std::string(name) + "' needs a value");
       option->apply(argv[++i]);

@@ -27,6 +27,16 @@ class OptionParser {
   OptionParser& Text(std::string name, std::string metavar, std::string help, std::string* target);
   OptionParser& Integer(std::string name, std::string metavar, std::string help, long long min, long long max,
                         long long* target);
+  // A number in the invariant form (digits, an optional '.' and fraction), within [min, max].
+  OptionParser& Number(std::string name, std::string metavar, std::string help, double min, double max, double* target);
+  // One of `choices`, spelt exactly.
+  OptionParser& Choice(std::string name, std::string metavar, std::string help, std::vector<std::string> choices,
+                       std::string* target);
+  // An option whose value may be left out: "--name" sets `given`; "--name VALUE" (a next
+  // argument that is no option) and "--name=VALUE" also set `target`. `metavar` is shown
+  // in brackets.
+  OptionParser& OptionalText(std::string name, std::string metavar, std::string help, bool* given,
+                             std::string* target);
 
   // Parses argv. Returns false when --help was given (the help text is in Help()); throws
   // OptionError on a bad command line.
@@ -40,6 +50,8 @@ class OptionParser {
     std::string metavar;  // empty for flags
     std::string help;
     std::function<void(std::string_view value)> apply;
+    bool optionalValue = false;
+    std::function<void()> applyWithoutValue;  // optional-value options given alone
   };
   const Option* Find(std::string_view name) const;
 

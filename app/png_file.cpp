@@ -9,17 +9,12 @@
 
 namespace app {
 
-bool WritePngFile(const engine::Texture& texture, const std::filesystem::path& file, std::string& error) {
-  const std::vector<std::uint8_t> bytes = engine::ImageConversion::EncodeToPNG(texture);
-  if (bytes.empty()) {
-    error = "could not encode " + file.filename().string();
-    return false;
-  }
+bool WriteWholeFile(const std::filesystem::path& file, std::string_view bytes, std::string& error) {
   std::filesystem::path partial = file;
   partial += ".partial";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) {
       error = "could not write " + partial.string();
       std::error_code ignored;
@@ -35,6 +30,15 @@ bool WritePngFile(const engine::Texture& texture, const std::filesystem::path& f
     return false;
   }
   return true;
+}
+
+bool WritePngFile(const engine::Texture& texture, const std::filesystem::path& file, std::string& error) {
+  const std::vector<std::uint8_t> bytes = engine::ImageConversion::EncodeToPNG(texture);
+  if (bytes.empty()) {
+    error = "could not encode " + file.filename().string();
+    return false;
+  }
+  return WriteWholeFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
 }
 
 }  // namespace app

@@ -10,7 +10,8 @@
 //     (no knowledge of where a layer lands), and each layer over its destination rectangle;
 //   - the reference processor, a plain per-pixel floating-point implementation of the same
 //     sampling and blend.
-// Cases of ours: a first composition (every cache of the processor emptied before it), a
+// Cases of ours: a first composition (every cache of the processor emptied before it; also
+// with other band heights, and step by step over the whole target as before bands), a
 // recomposition after a layer changed (the hair swapped between two colours, a tattoo
 // between two designs, the shirt between two garments), and the same steps again unchanged.
 //
@@ -153,9 +154,12 @@ Fixture& Shared() {
 
 // ---- ours -----------------------------------------------------------------------------------
 
-void BM_First(benchmark::State& state, Composition* composition) {
+// A first composition with `bandRows` rows composed together (the default: the processor's);
+// a band as tall as the target draws every step over the whole target in turn.
+void BM_First(benchmark::State& state, Composition* composition, int bandRows) {
   Fixture& f = Shared();
   texproc::TextureProcessor processor;
+  processor.SetBandRows(bandRows);
   std::shared_ptr<engine::RenderTexture> target;
   processor.Process(*f.base, composition->steps, target);
   for (auto _ : state) {
@@ -377,7 +381,11 @@ int main(int argc, char** argv) {
   Composition* s = &f.skin;
   Composition* c = &f.clothing;
   benchmark::RegisterBenchmark("Skin/Floor", BM_Floor, s)->Apply(ms);
-  benchmark::RegisterBenchmark("Skin/First", BM_First, s)->Apply(ms);
+  constexpr int kWhole = 1 << 20;
+  benchmark::RegisterBenchmark("Skin/First", BM_First, s, texproc::TextureProcessor::kBandRows)->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/FirstInBandsOf4", BM_First, s, 4)->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/FirstInBandsOf64", BM_First, s, 64)->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/FirstStepByStep", BM_First, s, kWhole)->Apply(ms);
   benchmark::RegisterBenchmark("Skin/HairChange", BM_LayerChange, s, kHair, f.otherHair.get())->Apply(ms);
   benchmark::RegisterBenchmark("Skin/HairChangeFloor", BM_ChangedLayerFloor, s, kHair)->Apply(ms);
   benchmark::RegisterBenchmark("Skin/TattooChange", BM_LayerChange, s, kFrontTattoo, f.otherTattoo.get())->Apply(ms);
@@ -387,7 +395,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Skin/PixmanRectangles", BM_Pixman, s, true)->Apply(ms);
   benchmark::RegisterBenchmark("Skin/Reference", BM_Reference, s)->Apply(ms);
   benchmark::RegisterBenchmark("Clothing/Floor", BM_Floor, c)->Apply(ms);
-  benchmark::RegisterBenchmark("Clothing/First", BM_First, c)->Apply(ms);
+  benchmark::RegisterBenchmark("Clothing/First", BM_First, c, texproc::TextureProcessor::kBandRows)->Apply(ms);
+  benchmark::RegisterBenchmark("Clothing/FirstStepByStep", BM_First, c, kWhole)->Apply(ms);
   benchmark::RegisterBenchmark("Clothing/ShirtChange", BM_LayerChange, c, kShirt, f.otherShirt.get())->Apply(ms);
   benchmark::RegisterBenchmark("Clothing/ShirtChangeFloor", BM_ChangedLayerFloor, c, kShirt)->Apply(ms);
   benchmark::RegisterBenchmark("Clothing/PixmanRectangles", BM_Pixman, c, true)->Apply(ms);
@@ -403,6 +412,9 @@ int main(int argc, char** argv) {
   summary.PrintRatio("skin, after a tattoo change / changed-layer floor", "Skin/TattooChange",
                      "Skin/TattooChangeFloor");
   summary.PrintRatio("skin, unchanged / floor", "Skin/Unchanged", "Skin/Floor");
+  summary.PrintRatio("skin, first composition in bands of 4 / floor", "Skin/FirstInBandsOf4", "Skin/Floor");
+  summary.PrintRatio("skin, first composition in bands of 64 / floor", "Skin/FirstInBandsOf64", "Skin/Floor");
+  summary.PrintRatio("skin, first composition step by step / floor", "Skin/FirstStepByStep", "Skin/Floor");
   summary.PrintRatio("skin, first composition / pixman rectangles", "Skin/First", "Skin/PixmanRectangles");
   summary.PrintRatio("skin, pixman whole target / floor", "Skin/PixmanWholeTarget", "Skin/Floor");
   summary.PrintRatio("skin, pixman rectangles / floor", "Skin/PixmanRectangles", "Skin/Floor");
@@ -411,6 +423,7 @@ int main(int argc, char** argv) {
   summary.PrintRatio("clothing, after a shirt change / floor", "Clothing/ShirtChange", "Clothing/Floor");
   summary.PrintRatio("clothing, after a shirt change / changed-layer floor", "Clothing/ShirtChange",
                      "Clothing/ShirtChangeFloor");
+  summary.PrintRatio("clothing, first composition step by step / floor", "Clothing/FirstStepByStep", "Clothing/Floor");
   summary.PrintRatio("clothing, first composition / pixman rectangles", "Clothing/First", "Clothing/PixmanRectangles");
   summary.PrintRatio("clothing, reference / first composition", "Clothing/Reference", "Clothing/First");
   return 0;

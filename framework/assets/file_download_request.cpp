@@ -52,6 +52,7 @@ void FileDownloadRequest::StartDownload() {
   if (started_) return;
   started_ = true;
   keepAlive_ = shared_from_this();
+  Started.Raise(keepAlive_);
   try {
     BeginTransfer();
   } catch (const std::filesystem::filesystem_error& error) {
@@ -96,6 +97,7 @@ void FileDownloadRequest::BeginTransfer() {
       {.progress =
            [weak](const http::Progress& progress) {
              std::shared_ptr<FileDownloadRequest> self = weak.lock();
+             if (self) self->bytesReceived_.store(progress.received, std::memory_order_relaxed);
              if (!self || progress.total == 0) return;
              self->latestProgress_.store(std::min(progress.Fraction(), 1.0f));
              // At most one report waits for the main thread at a time, and it carries the latest

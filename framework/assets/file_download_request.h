@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,9 @@ namespace Pellago::Assets {
 class FileDownloadRequest : public std::enable_shared_from_this<FileDownloadRequest> {
  public:
   static inline std::atomic<bool> DispatchEventsToMainThreadByDefault{true};
+  // Every download the process starts, raised on the main thread as it starts: for tools
+  // that watch all downloads (the host program's progress line), not for the requests' owners.
+  static inline base::Event<const std::shared_ptr<FileDownloadRequest>&> Started;
 
   FileDownloadRequest(std::string fileUrl, const std::string& destinationPath,
                       Utility::TargetDirectory targetDirectory, int timeout);
@@ -54,6 +58,8 @@ class FileDownloadRequest : public std::enable_shared_from_this<FileDownloadRequ
   bool DispatchEventsInMainThread = DispatchEventsToMainThreadByDefault.load();
 
   float DownloadProgress() const { return downloadProgress_; }
+  // The bytes the transfer has received so far (any thread; also without an announced length).
+  std::uint64_t BytesReceived() const { return bytesReceived_.load(std::memory_order_relaxed); }
   bool Completed() const { return completed_; }
   const std::string& Error() const { return error_; }
   int StatusCode() const { return statusCode_; }
@@ -76,6 +82,7 @@ class FileDownloadRequest : public std::enable_shared_from_this<FileDownloadRequ
   http::Download transfer_;
   std::shared_ptr<FileDownloadRequest> keepAlive_;
   std::atomic<float> latestProgress_{0.0f};
+  std::atomic<std::uint64_t> bytesReceived_{0};
   std::atomic<bool> progressQueued_{false};
   bool started_ = false;
   // The outcome has been decided (raised, or queued for the main thread).

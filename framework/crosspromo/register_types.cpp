@@ -1,6 +1,7 @@
 // The cross-promotion module's type registrations.
 #include "framework/crosspromo/register_types.h"
 
+#include "base/settings_declarations.h"
 #include "base/type_registry.h"
 #include "framework/core/config/config_node.h"
 #include "framework/core/services/core_service.h"
@@ -46,6 +47,8 @@ void RegisterCrossPromoTypes() {
   reg.Class<CrossPromoConfigNode>("Pellago.CrossPromo.CrossPromoConfigNode", kModule)
       .Base<ConfigNode>()
       .Field("waterfallsSource", &CrossPromoConfigNode::waterfallsSource)
+      .Declare(base::TypeNameFieldAttribute{"Pellago.CrossPromo.IWaterfallsSource"})
+      .Declare(base::RequiredConfigValueAttribute{})
       .Field("embeddedSquareConfiguration", &CrossPromoConfigNode::embeddedSquareConfiguration)
       .Field("bannerConfiguration", &CrossPromoConfigNode::bannerConfiguration)
       .Field("interstitialConfiguration", &CrossPromoConfigNode::interstitialConfiguration)

@@ -1,5 +1,6 @@
 #include "framework/logging/register_types.h"
 
+#include "base/settings_declarations.h"
 #include "base/type_registry.h"
 #include "framework/logging/category_config.h"
 #include "framework/logging/logger_configurator_config_node.h"
@@ -39,6 +40,7 @@ void RegisterLoggingTypes() {
   constexpr const char* kConfiguratorModule = "Pellago.FilteredLoggerConfigurator";
   registry.Class<BuildFilterSettings>("Pellago.FilteredLoggerConfigurator.BuildFilterSettings", kConfiguratorModule)
       .Field("outputType", &BuildFilterSettings::outputType)
+      .Declare(base::TypeNameFieldAttribute{"Pellago.FilteredLogger.ILoggerOutput"})
       .Field("typeFilter", &BuildFilterSettings::typeFilter)
       .Field("autogenerateCategories", &BuildFilterSettings::autogenerateCategories);
   registry.Class<CategoryGroup>("Pellago.FilteredLoggerConfigurator.CategoryGroup", kConfiguratorModule)
@@ -50,6 +52,7 @@ void RegisterLoggingTypes() {
       .Class<LoggerConfiguratorConfigNode>("Pellago.FilteredLoggerConfigurator.LoggerConfiguratorConfigNode",
                                            kConfiguratorModule)
       .Interface<ILoggerOutputConfig>()
+      .Declare(base::ConfigNodeKeyAttribute{std::string(LoggerConfiguratorConfigNode::ConfigKey)})
       .Field("releaseBuildFilterSettings", &LoggerConfiguratorConfigNode::releaseBuildFilterSettings)
       .Field("devBuildFilterSettings", &LoggerConfiguratorConfigNode::devBuildFilterSettings)
       .Field("editorFilterSettings", &LoggerConfiguratorConfigNode::editorFilterSettings)

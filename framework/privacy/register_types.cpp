@@ -1,6 +1,7 @@
 // The privacy module's type registrations.
 #include "framework/privacy/register_types.h"
 
+#include "base/settings_declarations.h"
 #include "base/type_registry.h"
 #include "framework/core/config/config_node.h"
 #include "framework/core/services/core_service.h"
@@ -53,12 +54,17 @@ void RegisterPrivacyTypes() {
   reg.Class<ConsentTypeViewConfiguration>("Pellago.Privacy.ConsentTypeViewConfiguration", kModule)
       .Field("consentType", &ConsentTypeViewConfiguration::consentType)
       .Field("consentViewTypeName", &ConsentTypeViewConfiguration::consentViewTypeName)
+      .Declare(base::TypeNameFieldAttribute{"Pellago.Privacy.IConsentView"})
       .Field("askForConsentAutomatically", &ConsentTypeViewConfiguration::askForConsentAutomatically);
   reg.Class<ConsentConfigNode>("Pellago.Privacy.ConsentConfigNode", kModule)
       .Base<ConfigNode>()
+      .Declare(base::RequiredConfigNodeAttribute{"ConsentService"})
       .Field("consentTypeViewConfigurations", &ConsentConfigNode::consentTypeViewConfigurations)
       .Field("consentManagementViewTypeName", &ConsentConfigNode::consentManagementViewTypeName)
-      .Field("consentStatusDataTypeName", &ConsentConfigNode::consentStatusDataTypeName);
+      .Declare(base::TypeNameFieldAttribute{"Pellago.Privacy.IConsentView"})
+      .Field("consentStatusDataTypeName", &ConsentConfigNode::consentStatusDataTypeName)
+      .Declare(base::TypeNameFieldAttribute{"Pellago.Privacy.IConsentStatusData"})
+      .Declare(base::RequiredConfigValueAttribute{});
   reg.Class<LocalizedPrivacyPolicyUrls>("Pellago.Privacy.LocalizedPrivacyPolicyUrls", kModule)
       .Field("isoLanguageCode", &LocalizedPrivacyPolicyUrls::isoLanguageCode)
       .Field("privacyPolicyUrl", &LocalizedPrivacyPolicyUrls::privacyPolicyUrl)

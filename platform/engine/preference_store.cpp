@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/text.h"
 #include "platform/engine/debug.h"
 
 namespace engine {
@@ -357,6 +358,45 @@ bool PreferenceStore::HasKey(std::string_view key) const {
   ResetOnExit reset{s};
   BindText(s, 1, key);
   return sqlite3_step(s) == SQLITE_ROW;
+}
+
+std::vector<PreferenceStore::Entry> PreferenceStore::Entries() const {
+  std::vector<Entry> entries;
+  std::unique_lock lock(mutex_);
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT name, kind, value FROM PlayerPrefs ORDER BY name", -1, &s, nullptr);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    rc = SQLITE_OK;
+    Entry entry;
+    const unsigned char* name = sqlite3_column_text(s, 0);
+    if (name != nullptr) entry.key.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    switch (sqlite3_column_int(s, 1)) {
+      case static_cast<int>(Kind::Int):
+        entry.kind = ValueKind::Int;
+        entry.text = std::to_string(sqlite3_column_int64(s, 2));
+        break;
+      case static_cast<int>(Kind::Float):
+        entry.kind = ValueKind::Float;
+        entry.text = sqlite3_column_type(s, 2) == SQLITE_NULL
+                         ? base::ToText(std::numeric_limits<float>::quiet_NaN())
+                         : base::ToText(static_cast<float>(sqlite3_column_double(s, 2)));
+        break;
+      default: {
+        entry.kind = ValueKind::String;
+        const unsigned char* text = sqlite3_column_text(s, 2);
+        if (text != nullptr) entry.text.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(s, 2)));
+        break;
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  const std::string error = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_);
+  sqlite3_finalize(s);
+  lock.unlock();
+  if (!error.empty())
+    Debug::LogError("PlayerPrefs: could not list the keys" + (file_.empty() ? std::string() : " in " + Quote(file_)) + ": " +
+                    error);
+  return entries;
 }
 
 }  // namespace engine

@@ -31,6 +31,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -64,6 +65,18 @@ class PreferenceStore {
   float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
   std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
   bool HasKey(std::string_view key) const;
+
+  // Every value in the store, by key in byte order, with its type and its text form (whole
+  // numbers in decimal, floats in their shortest round-trip form, strings unchanged). For
+  // reports and tools; the game asks by key.
+  enum class ValueKind { Int, Float, String };
+  struct Entry {
+    std::string key;
+    ValueKind kind = ValueKind::String;
+    std::string text;
+    bool operator==(const Entry&) const = default;
+  };
+  std::vector<Entry> Entries() const;
 
   // False for an in-memory store (asked for, or fallen back to).
   bool IsPersistent() const { return !file_.empty(); }

@@ -212,6 +212,7 @@ void StateMachine::Enter(int state) {
   active_ = state;
   entered_ = 0;
   finishedSent_ = false;
+  StateEntered.Raise(ActiveStateName());
   auto& actions = built_[static_cast<std::size_t>(state)].actions;
   for (auto& a : actions) a->finished_ = false;
   for (std::size_t i = 0; i < actions.size(); ++i) {

@@ -19,6 +19,8 @@
 // Cloned with its settings (graph, name), never with a running state. Main thread only.
 #pragma once
 
+#include "base/event.h"
+
 #include <deque>
 #include <memory>
 #include <string>
@@ -53,6 +55,11 @@ class StateMachine : public engine::Cloneable<StateMachine, engine::Behaviour> {
   bool IsRunning() const { return active_ >= 0; }
   // The active state's name, or empty before the start and without a graph.
   const std::string& ActiveStateName() const;
+
+  // Raised with the state's name each time the machine enters a state, before its actions'
+  // OnEnter, so that whoever follows the machine (a session log) sees every state, also those
+  // that end within the frame they begin in.
+  base::Event<const std::string&> StateEntered;
 
   // Sends an event by name. Unknown to the graph: a warning, nothing else.
   void SendEvent(std::string_view eventName);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -41,6 +42,83 @@ __attribute__((target("avx2"))) int DownWide(const std::int16_t* top, const std:
   return i;
 }
 
+// The top and bottom sums of eight pixels interleaved, laid out so that DownPairsWide needs
+// no reordering: four vectors of (top, bottom) pairs, red and blue of pixels (0 1 | 4 5),
+// green and alpha of the same, then the same of pixels (2 3 | 6 7). An enlargement draws many
+// target rows from the same two source rows, which pays for the interleaving once.
+__attribute__((target("avx2"))) int InterleaveWide(const std::int16_t* top, const std::int16_t* bottom, int count,
+                                                    std::int16_t* pairs) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 4 * i));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * i));
+    const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 4 * i + 16));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * i + 16));
+    // By 32-bit pairs: pixel 0 | 2, 1 | 3, 4 | 6, 5 | 7, four channels each.
+    const __m256 lo0 = _mm256_castsi256_ps(_mm256_unpacklo_epi16(t0, b0));
+    const __m256 hi0 = _mm256_castsi256_ps(_mm256_unpackhi_epi16(t0, b0));
+    const __m256 lo1 = _mm256_castsi256_ps(_mm256_unpacklo_epi16(t1, b1));
+    const __m256 hi1 = _mm256_castsi256_ps(_mm256_unpackhi_epi16(t1, b1));
+    // Red and blue, green and alpha of pixels (0 1 | 2 3) and (4 5 | 6 7).
+    const __m256i rb0 = _mm256_castps_si256(_mm256_shuffle_ps(lo0, hi0, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i ga0 = _mm256_castps_si256(_mm256_shuffle_ps(lo0, hi0, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i rb1 = _mm256_castps_si256(_mm256_shuffle_ps(lo1, hi1, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i ga1 = _mm256_castps_si256(_mm256_shuffle_ps(lo1, hi1, _MM_SHUFFLE(3, 1, 3, 1)));
+    auto* out = reinterpret_cast<__m256i*>(pairs + 8 * i);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(rb0, rb1, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(ga0, ga1, 0x20));
+    _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(rb0, rb1, 0x31));
+    _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(ga0, ga1, 0x31));
+  }
+  return i;
+}
+
+// DownWide from interleaved pairs. With the weights taken four times over, each 32-bit sum
+// holds the result (the sum >> 14) in its upper half, so one shift and one blend put two
+// vectors' results side by side in 16-bit lanes, already in pixel order.
+__attribute__((target("avx2"))) int DownPairsWide(const std::int16_t* pairs, int f, std::uint32_t* out, int count) {
+  const int g = 128 - f;
+  const __m256i weights =
+      _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(4 * f) << 16) | static_cast<unsigned>(4 * g)));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const auto* in = reinterpret_cast<const __m256i*>(pairs + 8 * i);
+    const __m256i rb01 = _mm256_madd_epi16(_mm256_loadu_si256(in), weights);
+    const __m256i ga01 = _mm256_madd_epi16(_mm256_loadu_si256(in + 1), weights);
+    const __m256i rb23 = _mm256_madd_epi16(_mm256_loadu_si256(in + 2), weights);
+    const __m256i ga23 = _mm256_madd_epi16(_mm256_loadu_si256(in + 3), weights);
+    const __m256i x = _mm256_blend_epi16(_mm256_srli_epi32(rb01, 16), ga01, 0xAA);
+    const __m256i y = _mm256_blend_epi16(_mm256_srli_epi32(rb23, 16), ga23, 0xAA);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(x, y));
+  }
+  return i;
+}
+
+// Across (below) four columns at a time, on machines that have AVX2; a run shorter than four
+// writes past its end into the next run's columns (or the buffer's slack), which that run
+// writes again.
+__attribute__((target("avx2"))) void AcrossWide(const std::uint32_t* row, const ColumnRun* runs, std::size_t count,
+                                                 const std::int16_t* weights, std::int16_t* out) {
+  for (std::size_t r = 0; r < count; ++r) {
+    const ColumnRun& run = runs[r];
+    const std::uint32_t left = row[run.left], right = row[run.right];
+    if ((left | right) == 0) {
+      // Between two clear texels (most of a layer's art) every sum is zero.
+      for (int k = run.begin; k < run.end; k += 4)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * k), _mm256_setzero_si256());
+      continue;
+    }
+    const __m256i a = _mm256_broadcastq_epi64(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(left))));
+    const __m256i b = _mm256_broadcastq_epi64(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(right))));
+    const __m256i base = _mm256_slli_epi16(a, 7);
+    const __m256i step = _mm256_sub_epi16(b, a);
+    for (int k = run.begin; k < run.end; k += 4) {
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 4 * k));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * k), _mm256_add_epi16(base, _mm256_mullo_epi16(step, w)));
+    }
+  }
+}
+
 // MulUn8 (below) on sixteen lanes.
 __attribute__((target("avx2"), always_inline)) inline __m256i MulUn8Wide(__m256i x, __m256i a) {
   return _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(x, a), _mm256_set1_epi16(0x80)),
@@ -62,6 +140,10 @@ __attribute__((target("avx2"))) int DownOverWide(const std::int16_t* top, const 
     const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * i));
     const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 4 * i + 16));
     const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 4 * i + 16));
+    // Where all four texels of eight pixels are clear the image stays as it is (the sample is
+    // zero, and x · 255 / 255 rounds back to x); layer art is mostly clear.
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(t0, b0), _mm256_or_si256(t1, b1));
+    if (_mm256_testz_si256(any, any)) continue;
     // Pixels (0 1 | 2 3) and (4 5 | 6 7), as in DownWide.
     __m256i s01 = _mm256_packs_epi32(_mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(t0, b0), weights), 14),
                                      _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(t0, b0), weights), 14));
@@ -73,13 +155,63 @@ __attribute__((target("avx2"))) int DownOverWide(const std::int16_t* top, const 
     }
     const __m256i a01 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s01, 0xFF), 0xFF);
     const __m256i a23 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s23, 0xFF), 0xFF);
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_and_si256(a01, a23), full)) == -1) {
+      // Eight opaque samples hide the image: out = s + image · 0.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                          _mm256_permutevar8x32_epi32(_mm256_packus_epi16(s01, s23), order));
+      continue;
+    }
     // The image's pixels in the same order: 64-bit pieces (0 1)(4 5) | (2 3)(6 7).
     const __m256i d = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i)), 0xD8);
     const __m256i d01 = MulUn8Wide(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, a01));
     const __m256i d23 = MulUn8Wide(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, a23));
     const __m256i bytes = _mm256_packus_epi16(_mm256_adds_epu16(s01, d01), _mm256_adds_epu16(s23, d23));
-    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), ordered);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(bytes, order));
+  }
+  return i;
+}
+
+// DownOverWide from interleaved pairs: the samples come out as DownPairsWide gives them, in
+// the order the image's pixels unpack into, so neither needs reordering.
+__attribute__((target("avx2"))) int DownOverPairsWide(const std::int16_t* pairs, int f, int mask, std::uint32_t* out,
+                                                       int count) {
+  const int g = 128 - f;
+  const __m256i weights =
+      _mm256_set1_epi32(static_cast<int>((static_cast<unsigned>(4 * f) << 16) | static_cast<unsigned>(4 * g)));
+  const __m256i maskLanes = _mm256_set1_epi16(static_cast<short>(mask));
+  const __m256i full = _mm256_set1_epi16(0xFF);
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const auto* in = reinterpret_cast<const __m256i*>(pairs + 8 * i);
+    const __m256i v0 = _mm256_loadu_si256(in);
+    const __m256i v1 = _mm256_loadu_si256(in + 1);
+    const __m256i v2 = _mm256_loadu_si256(in + 2);
+    const __m256i v3 = _mm256_loadu_si256(in + 3);
+    // Clear texels leave the image as it is, as in DownOverWide.
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(v0, v1), _mm256_or_si256(v2, v3));
+    if (_mm256_testz_si256(any, any)) continue;
+    // Pixels (0 1 | 4 5) and (2 3 | 6 7).
+    __m256i s01 = _mm256_blend_epi16(_mm256_srli_epi32(_mm256_madd_epi16(v0, weights), 16),
+                                     _mm256_madd_epi16(v1, weights), 0xAA);
+    __m256i s23 = _mm256_blend_epi16(_mm256_srli_epi32(_mm256_madd_epi16(v2, weights), 16),
+                                     _mm256_madd_epi16(v3, weights), 0xAA);
+    if (mask < 255) {
+      s01 = MulUn8Wide(s01, maskLanes);
+      s23 = MulUn8Wide(s23, maskLanes);
+    }
+    const __m256i a01 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s01, 0xFF), 0xFF);
+    const __m256i a23 = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s23, 0xFF), 0xFF);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_and_si256(a01, a23), full)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(s01, s23));
+      continue;
+    }
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+    const __m256i d01 = MulUn8Wide(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, a01));
+    const __m256i d23 = MulUn8Wide(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, a23));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_packus_epi16(_mm256_adds_epu16(s01, d01), _mm256_adds_epu16(s23, d23)));
   }
   return i;
 }
@@ -159,6 +291,9 @@ void DownOver(const std::int16_t* top, const std::int16_t* bottom, int f, int ma
     const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 4 * i));
     const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4 * i + 8));
     const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 4 * i + 8));
+    // Clear texels leave the image as it is, as in DownOverWide.
+    const __m128i any = _mm_or_si128(_mm_or_si128(t0, b0), _mm_or_si128(t1, b1));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;
     __m128i s01 = _mm_packs_epi32(_mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(t0, b0), weights), 14),
                                   _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(t0, b0), weights), 14));
     __m128i s23 = _mm_packs_epi32(_mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(t1, b1), weights), 14),
@@ -169,6 +304,10 @@ void DownOver(const std::int16_t* top, const std::int16_t* bottom, int f, int ma
     }
     const __m128i a01 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s01, 0xFF), 0xFF);
     const __m128i a23 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s23, 0xFF), 0xFF);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a01, a23), full)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(s01, s23));
+      continue;
+    }
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
     const __m128i d01 = MulUn8(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, a01));
     const __m128i d23 = MulUn8(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, a23));
@@ -194,17 +333,77 @@ void DownOver(const std::int16_t* top, const std::int16_t* bottom, int f, int ma
 
 }  // namespace
 
-BilinearScaler::Axis BilinearScaler::AxisFor(int texels, int pixels) {
+SampleAxis BilinearScaler::ScaleAxis(int texels, int pixels, int first) {
   // The transform's scale in 16.16 fixed point, as the resize gives it; pixel x samples at
   // step · (x + 0.5) rounded, less half a texel.
   const auto step = static_cast<std::int64_t>(std::lround(static_cast<double>(texels) / pixels * 65536.0));
   const std::int64_t half = ((step * 0x8000) + 0x8000) >> 16;
-  return {step, half - 0x8000};
+  return {step, step * first + half - 0x8000};
 }
 
-void BilinearScaler::Across(const std::uint32_t* row, int width, int count, std::int16_t* out) const {
-  (void)width;
-  int j = 0;
+SampleAxis BilinearScaler::PieceAxis(double slope, double origin, int offset) {
+  const auto step = static_cast<std::int64_t>(std::lround(slope * 65536.0));
+  const auto shift = static_cast<std::int64_t>(std::lround(origin * 65536.0));
+  const std::int64_t half = ((step * 0x8000) + 0x8000) >> 16;
+  return {step, step * offset + half + shift - 0x8000};
+}
+
+void BilinearScaler::Scale(const std::uint32_t* src, ImageSize from, std::uint32_t* dst, ImageSize to, PixelRect area) {
+  if (area.Empty()) return;
+  rows_.Start(src, from, ScaleAxis(from.width, to.width, area.x0), ScaleAxis(from.height, to.height, area.y0), area,
+              wide_);
+  rows_.Draw(-1, dst, to.width, area.y0, area.y1);
+}
+
+void BilinearScaler::Over(const std::uint32_t* src, ImageSize from, Axis x, Axis y, int mask, std::uint32_t* dst,
+                          ImageSize to, PixelRect area) {
+  if (area.Empty()) return;
+  rows_.Start(src, from, x, y, area, wide_);
+  rows_.Draw(mask, dst, to.width, area.y0, area.y1);
+}
+
+void BilinearRows::Start(const std::uint32_t* src, ImageSize from, SampleAxis x, SampleAxis y, PixelRect area,
+                         bool wideVectors) {
+  src_ = src;
+  from_ = from;
+  y_ = y;
+  area_ = area;
+  wide_ = wideVectors;
+  rowOf_[0] = rowOf_[1] = -1;
+  pairOf_[0] = pairOf_[1] = -1;
+  runs_.clear();
+  if (area.Empty()) return;
+  const int count = area.Width();
+  // Each column's weight in four lanes, and spare columns for the vectors read past the end;
+  // the runs of columns that share their two texels.
+  weights4_.resize(static_cast<std::size_t>(count) * 4 + 16);
+  std::int16_t* weights = weights4_.data();
+  for (int j = 0; j < count; ++j) {
+    const std::int64_t sx = x.step * j + x.origin;
+    const std::int64_t texel = sx >> 16;
+    const auto left = static_cast<std::int32_t>(std::clamp<std::int64_t>(texel, 0, from.width - 1));
+    const auto right = static_cast<std::int32_t>(std::clamp<std::int64_t>(texel + 1, 0, from.width - 1));
+    const auto weight = static_cast<std::int16_t>((sx >> 9) & 0x7F);
+    for (int c = 0; c < 4; ++c) weights[4 * j + c] = weight;
+    if (runs_.empty() || runs_.back().left != left || runs_.back().right != right)
+      runs_.push_back({j, j + 1, left, right});
+    else
+      runs_.back().end = j + 1;
+  }
+  std::fill(weights + 4 * count, weights + 4 * count + 16, std::int16_t{0});
+  // + 32: room for the columns written past the last run, and for a last group of eight
+  // read whole.
+  for (auto& row : rows_) row.resize(static_cast<std::size_t>(count) * 4 + 32);
+}
+
+void BilinearRows::Across(const std::uint32_t* row, std::int16_t* out) const {
+  const std::int16_t* weights = weights4_.data();
+#if defined(ARENA_TEXPROC_AVX2)
+  if (wide_ && HasAvx2()) {
+    AcrossWide(row, runs_.data(), runs_.size(), weights, out);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   // Neighbouring columns of an enlargement share their two texels: each run of them loads
   // the pair once and takes left · 128 + (right − left) · f for every column, two at a time
@@ -218,92 +417,80 @@ void BilinearScaler::Across(const std::uint32_t* row, int width, int count, std:
     for (int k = run.begin; k < run.end; k += 2) {
       // Two columns' weights, four lanes each; a last odd column writes one column past the
       // run, which the next run (or the buffer's slack) takes.
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights4_.data() + 4 * static_cast<std::size_t>(k)));
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * k));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_add_epi16(base, _mm_mullo_epi16(step, w)));
     }
   }
-  j = count;
+#else
+  for (const ColumnRun& run : runs_) {
+    const std::uint32_t a = row[run.left];
+    const std::uint32_t b = row[run.right];
+    for (int j = run.begin; j < run.end; ++j) {
+      const int f = weights[4 * j];
+      for (int c = 0; c < 4; ++c)
+        out[4 * j + c] = static_cast<std::int16_t>(static_cast<int>((a >> (8 * c)) & 0xFFu) * (128 - f) +
+                                                   static_cast<int>((b >> (8 * c)) & 0xFFu) * f);
+    }
+  }
 #endif
-  for (; j < count; ++j) {
-    const std::uint32_t a = row[left_[static_cast<std::size_t>(j)]];
-    const std::uint32_t b = row[right_[static_cast<std::size_t>(j)]];
-    const int f = weight_[static_cast<std::size_t>(j)];
-    const int g = 128 - f;
-    for (int c = 0; c < 4; ++c)
-      out[4 * j + c] = static_cast<std::int16_t>(static_cast<int>((a >> (8 * c)) & 0xFFu) * g +
-                                                 static_cast<int>((b >> (8 * c)) & 0xFFu) * f);
-  }
 }
 
-void BilinearScaler::Scale(const std::uint32_t* src, ImageSize from, std::uint32_t* dst, ImageSize to, PixelRect area) {
-  const Axis ax = AxisFor(from.width, to.width);
-  const Axis ay = AxisFor(from.height, to.height);
-  // The axes as the area's first pixel sees them.
-  Run(src, from, {ax.step, ax.step * area.x0 + ax.origin}, {ay.step, ay.step * area.y0 + ay.origin}, -1, dst, to, area);
+// The interpolated source row `r` in one of the two buffers, keeping `keep` (the other row
+// the current target row needs) where it is.
+const std::int16_t* BilinearRows::RowFor(int r, int keep) {
+  for (int k = 0; k < 2; ++k)
+    if (rowOf_[k] == r) return rows_[k].data();
+  const int k = rowOf_[0] == keep && keep >= 0 ? 1 : 0;
+  Across(src_ + static_cast<std::size_t>(r) * from_.width, rows_[k].data());
+  rowOf_[k] = r;
+  return rows_[k].data();
 }
 
-BilinearScaler::Axis BilinearScaler::PieceAxis(double slope, double origin, int offset) {
-  const auto step = static_cast<std::int64_t>(std::lround(slope * 65536.0));
-  const auto shift = static_cast<std::int64_t>(std::lround(origin * 65536.0));
-  const std::int64_t half = ((step * 0x8000) + 0x8000) >> 16;
-  return {step, step * offset + half + shift - 0x8000};
-}
-
-void BilinearScaler::Over(const std::uint32_t* src, ImageSize from, Axis x, Axis y, int mask, std::uint32_t* dst,
-                          ImageSize to, PixelRect area) {
-  Run(src, from, x, y, mask, dst, to, area);
-}
-
-void BilinearScaler::Run(const std::uint32_t* src, ImageSize from, Axis x, Axis y, int mask, std::uint32_t* dst,
-                         ImageSize to, PixelRect area) {
-  if (area.Empty()) return;
-  const int count = area.Width();
-  left_.resize(static_cast<std::size_t>(count));
-  right_.resize(static_cast<std::size_t>(count));
-  weight_.resize(static_cast<std::size_t>(count));
-  for (int j = 0; j < count; ++j) {
-    const std::int64_t sx = x.step * j + x.origin;
-    const std::int64_t texel = sx >> 16;
-    left_[static_cast<std::size_t>(j)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(texel, 0, from.width - 1));
-    right_[static_cast<std::size_t>(j)] =
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(texel + 1, 0, from.width - 1));
-    weight_[static_cast<std::size_t>(j)] = static_cast<std::int16_t>((sx >> 9) & 0x7F);
-  }
-  // Each column's weight in four lanes, and one spare column for a pair read past the end;
-  // the runs of columns that share their two texels.
-  weights4_.assign(static_cast<std::size_t>(count) * 4 + 4, 0);
-  runs_.clear();
-  for (int j = 0; j < count; ++j) {
-    const auto at = static_cast<std::size_t>(j);
-    for (int c = 0; c < 4; ++c) weights4_[4 * at + c] = weight_[at];
-    if (runs_.empty() || runs_.back().left != left_[at] || runs_.back().right != right_[at])
-      runs_.push_back({j, j + 1, left_[at], right_[at]});
-    else
-      runs_.back().end = j + 1;
-  }
-  for (auto& row : rows_) row.resize(static_cast<std::size_t>(count) * 4 + 8);  // + 8: room for the last loads
-  rowOf_[0] = rowOf_[1] = -1;
-
-  // The interpolated source row `r` in one of the two buffers, keeping `keep` (the other row
-  // the current target row needs) where it is.
-  auto rowFor = [&](int r, int keep) -> const std::int16_t* {
-    for (int k = 0; k < 2; ++k)
-      if (rowOf_[k] == r) return rows_[k].data();
-    const int k = rowOf_[0] == keep && keep >= 0 ? 1 : 0;
-    Across(src + static_cast<std::size_t>(r) * from.width, from.width, count, rows_[k].data());
-    rowOf_[k] = r;
-    return rows_[k].data();
-  };
-
-  for (int row = 0; row < area.Height(); ++row) {
-    const std::int64_t sy = y.step * row + y.origin;
+void BilinearRows::Draw(int mask, std::uint32_t* dst, int width, int y0, int y1) {
+  y0 = std::max(y0, area_.y0);
+  y1 = std::min(y1, area_.y1);
+  if (area_.Empty()) return;
+  const int count = area_.Width();
+#if defined(ARENA_TEXPROC_AVX2)
+  // Interleaving pays once four or more target rows share their two source rows.
+  const bool paired = wide_ && HasAvx2() && y_.step <= 0x4000 && count >= 8;
+#endif
+  for (int y = y0; y < y1; ++y) {
+    const std::int64_t sy = y_.step * (y - area_.y0) + y_.origin;
     const std::int64_t texel = sy >> 16;
-    const int top = static_cast<int>(std::clamp<std::int64_t>(texel, 0, from.height - 1));
-    const int bottom = static_cast<int>(std::clamp<std::int64_t>(texel + 1, 0, from.height - 1));
+    const int top = static_cast<int>(std::clamp<std::int64_t>(texel, 0, from_.height - 1));
+    const int bottom = static_cast<int>(std::clamp<std::int64_t>(texel + 1, 0, from_.height - 1));
     const int f = static_cast<int>((sy >> 9) & 0x7F);
-    const std::int16_t* upper = rowFor(top, bottom);
-    const std::int16_t* lower = rowFor(bottom, top);
-    std::uint32_t* out = dst + static_cast<std::size_t>(area.y0 + row) * to.width + area.x0;
+    const std::int16_t* upper = RowFor(top, bottom);
+    const std::int16_t* lower = RowFor(bottom, top);
+    std::uint32_t* out = dst + static_cast<std::size_t>(y) * width + area_.x0;
+#if defined(ARENA_TEXPROC_AVX2)
+    if (paired) {
+      // Whole groups of eight; the last, partial one is drawn through a copy of its pixels
+      // (the sums past the area's end are the rows' slack, and their results are dropped).
+      const int groups = (count + 7) / 8 * 8;
+      // On a 32-byte boundary, so that no load of them straddles two cache lines.
+      pairs_.resize(static_cast<std::size_t>(groups) * 8 + 16);
+      std::int16_t* pairs = pairs_.data() + ((32 - reinterpret_cast<std::uintptr_t>(pairs_.data()) % 32) % 32) / 2;
+      if (pairOf_[0] != top || pairOf_[1] != bottom) {
+        InterleaveWide(upper, lower, groups, pairs);
+        pairOf_[0] = top;
+        pairOf_[1] = bottom;
+      }
+      const int whole = count / 8 * 8;
+      std::uint32_t tail[8] = {};
+      std::memcpy(tail, out + whole, static_cast<std::size_t>(count - whole) * 4);
+      if (mask < 0) {
+        DownPairsWide(pairs, f, out, whole);
+        if (whole < count) DownPairsWide(pairs + 8 * whole, f, tail, 8);
+      } else {
+        DownOverPairsWide(pairs, f, mask, out, whole);
+        if (whole < count) DownOverPairsWide(pairs + 8 * whole, f, mask, tail, 8);
+      }
+      std::memcpy(out + whole, tail, static_cast<std::size_t>(count - whole) * 4);
+      continue;
+    }
+#endif
     if (mask < 0)
       Down(upper, lower, f, out, count, wide_);
     else
@@ -311,20 +498,9 @@ void BilinearScaler::Run(const std::uint32_t* src, ImageSize from, Axis x, Axis 
   }
 }
 
-std::size_t BilinearScaler::ScratchBytes() const {
-  return left_.capacity() * 4 + right_.capacity() * 4 + weight_.capacity() * 2 + weights4_.capacity() * 2 +
-         runs_.capacity() * sizeof(ColumnRun) + rows_[0].capacity() * 2 + rows_[1].capacity() * 2;
-}
-
-void BilinearScaler::Release() {
-  left_ = {};
-  right_ = {};
-  weight_ = {};
-  weights4_ = {};
-  runs_ = {};
-  rows_[0] = {};
-  rows_[1] = {};
-  rowOf_[0] = rowOf_[1] = -1;
+std::size_t BilinearRows::ScratchBytes() const {
+  return weights4_.capacity() * 2 + runs_.capacity() * sizeof(ColumnRun) + rows_[0].capacity() * 2 +
+         rows_[1].capacity() * 2 + pairs_.capacity() * 2;
 }
 
 }  // namespace texproc::detail

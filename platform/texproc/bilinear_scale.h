@@ -8,9 +8,10 @@
 // and likewise in y; the texels left and right of sx (clamped into the image) are weighted
 // 128 − f and f, f being the top 7 bits of sx's fraction. The weights are separable and the
 // sum is exact before the final shift, so rows are interpolated across once per source row
-// and then down once per target pixel, in either order with the same result; the second pass
-// is the one vectorised, since an enlargement runs it once per target pixel and the first
-// only once per source row.
+// and then down once per target pixel, in either order with the same result. Both passes are
+// vectorised (AVX2 where the processor has it, SSE2 otherwise); the second matters most, since
+// an enlargement runs it once per target pixel and the first only once per source row, and
+// when several target rows share their two source rows those are interleaved once for it.
 #pragma once
 
 #include <cstdint>
@@ -32,23 +33,72 @@ struct PixelRect {
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// Where along one axis the pixels of an area sample: pixel i of the area at step · i +
+// origin in 16.16 fixed point, the position of the left (lower) texel's centre plus the
+// fraction towards the next.
+struct SampleAxis {
+  std::int64_t step;
+  std::int64_t origin;
+};
+
+// Neighbouring columns [begin, end) of an area that sample the same two texels of a row.
+struct ColumnRun {
+  int begin;
+  int end;
+  std::int32_t left;
+  std::int32_t right;
+};
+
+// One image sampled over one area of a target, a band of rows at a time: the columns' texels
+// and weights are worked out once, and the two source rows the last target row needed stay
+// interpolated across, so that drawing the area in bands gives the pixels of drawing it whole
+// at the cost of drawing it whole. A composition draws the base and every layer band by band
+// while the band is in the cache.
+class BilinearRows {
+ public:
+  // Samples `src` (`from`, premultiplied, edges padded) through the axes over `area`; the
+  // axes give the area's first column and row. `src` must outlive the drawing.
+  void Start(const std::uint32_t* src, ImageSize from, SampleAxis x, SampleAxis y, PixelRect area, bool wideVectors);
+
+  // Draws the rows [y0, y1) of the area (clipped to it) into `dst` (rows of `width` pixels):
+  // replacing its pixels (`mask` < 0), or composited over them at `mask` / 255 (0 to 255).
+  void Draw(int mask, std::uint32_t* dst, int width, int y0, int y1);
+
+  const PixelRect& Area() const { return area_; }
+  std::size_t ScratchBytes() const;
+
+ private:
+  // One source row interpolated across the area's columns: four 16-bit sums per pixel.
+  void Across(const std::uint32_t* row, std::int16_t* out) const;
+  const std::int16_t* RowFor(int r, int keep);
+
+  const std::uint32_t* src_ = nullptr;
+  ImageSize from_{};
+  SampleAxis y_{};
+  PixelRect area_{};
+  bool wide_ = true;
+  std::vector<std::int16_t> weights4_;  // by column of the area: the right texel's weight, in four lanes
+  std::vector<ColumnRun> runs_;  // neighbouring columns with the same two texels
+  std::vector<std::int16_t> rows_[2];  // two source rows interpolated across
+  int rowOf_[2] = {-1, -1};
+  std::vector<std::int16_t> pairs_;  // the two rows interleaved, for an enlargement
+  int pairOf_[2] = {-1, -1};          // their source rows, top and bottom
+};
+
 class BilinearScaler {
  public:
   // With `wideVectors`, the widest vectors the processor has (AVX2 where there is); without,
   // SSE2 alone. Both give the same pixels.
   explicit BilinearScaler(bool wideVectors = true) : wide_(wideVectors) {}
 
-  // Where along one axis the pixels of an area sample: pixel i of the area at step · i +
-  // origin in 16.16 fixed point, the position of the left (lower) texel's centre plus the
-  // fraction towards the next.
-  struct Axis {
-    std::int64_t step;
-    std::int64_t origin;
-  };
+  using Axis = SampleAxis;
 
   // Writes the pixels of `area` of `dst` (`to`, rows of to.width pixels) from `src` (`from`).
   // `from` and `to` are valid texture sizes; `area` lies inside `to`.
   void Scale(const std::uint32_t* src, ImageSize from, std::uint32_t* dst, ImageSize to, PixelRect area);
+
+  // The axis of a resize of `texels` to `pixels`, for pixel `first` of the target.
+  static Axis ScaleAxis(int texels, int pixels, int first);
 
   // The axis of a layer piece drawn by pixman with the transform (slope, origin) on that
   // axis, composited from `offset` pixels into the piece: as pixman rounds both to 16.16 and
@@ -61,34 +111,15 @@ class BilinearScaler {
   void Over(const std::uint32_t* src, ImageSize from, Axis x, Axis y, int mask, std::uint32_t* dst, ImageSize to,
             PixelRect area);
 
+  bool WideVectors() const { return wide_; }
+
   // Bytes of scratch memory kept between calls.
-  std::size_t ScratchBytes() const;
-  void Release();
+  std::size_t ScratchBytes() const { return rows_.ScratchBytes(); }
+  void Release() { rows_ = {}; }
 
  private:
-  // The axis of a resize, for pixel 0 of the whole target.
-  static Axis AxisFor(int texels, int pixels);
-  // Scales (`mask` < 0) or composites over (`mask` 0 to 255).
-  void Run(const std::uint32_t* src, ImageSize from, Axis x, Axis y, int mask, std::uint32_t* dst, ImageSize to,
-           PixelRect area);
-
-  // One source row interpolated across the area's columns: four 16-bit sums per pixel.
-  void Across(const std::uint32_t* row, int width, int count, std::int16_t* out) const;
-
-  std::vector<std::int32_t> left_;   // by column of the area: the left texel, clamped
-  std::vector<std::int32_t> right_;  // the right texel, clamped
-  std::vector<std::int16_t> weight_;  // the right texel's weight
-  std::vector<std::int16_t> weights4_;  // the same four times over, for four channels
-  struct ColumnRun {
-    int begin;
-    int end;
-    std::int32_t left;
-    std::int32_t right;
-  };
-  std::vector<ColumnRun> runs_;  // neighbouring columns with the same two texels
   bool wide_;
-  std::vector<std::int16_t> rows_[2];  // two source rows interpolated across
-  int rowOf_[2] = {-1, -1};
+  BilinearRows rows_;
 };
 
 }  // namespace texproc::detail

@@ -7,11 +7,16 @@
 
 #include <pixman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/engine/debug.h"
 
@@ -65,6 +70,31 @@ inline std::uint32_t Premultiply(std::uint32_t p) {
   return r | (g << 8) | (b << 16) | (a << 24);
 }
 
+// Premultiplies `count` pixels: a first composition premultiplies every layer it draws.
+void PremultiplyAll(const std::uint32_t* in, std::uint32_t* out, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // MulDiv255 on 16-bit lanes, four pixels at a time: t = x · a + 128 stays below 65153 and
+  // t + (t >> 8) below 65536, so the lanes never overflow; the alpha lanes keep their value.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  auto multiply = [&](__m128i x) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), half);
+    const __m128i r = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes, r), _mm_and_si128(alphaLanes, x));
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i lo = multiply(_mm_unpacklo_epi8(v, zero));
+    const __m128i hi = multiply(_mm_unpackhi_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < count; ++i) out[i] = Premultiply(in[i]);
+}
+
 void Unpremultiply(std::uint32_t* pixels, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     std::uint32_t p = pixels[i];
@@ -94,6 +124,7 @@ class PixmanImage {
   ~PixmanImage() {
     if (image_ != nullptr) pixman_image_unref(image_);
   }
+  PixmanImage(PixmanImage&& other) noexcept : image_(std::exchange(other.image_, nullptr)) {}
   PixmanImage(const PixmanImage&) = delete;
   PixmanImage& operator=(const PixmanImage&) = delete;
   pixman_image_t* get() const { return image_; }
@@ -142,8 +173,16 @@ std::vector<Piece> PlanClamped(double slope, double offset, int texels, int pixe
   int x = 0;
   while (x < pixels) {
     Zone z = zone(x);
-    int end = x + 1;
-    while (end < pixels && zone(end) == z) ++end;
+    // The zone only ever moves one way along the axis (the coordinate is monotonic in x, and
+    // so is its rounding), so the end of a run is found by halving.
+    int end = x + 1, last = pixels;
+    while (end < last) {
+      const int mid = end + (last - end) / 2;
+      if (zone(mid) == z)
+        end = mid + 1;
+      else
+        last = mid;
+    }
     Piece piece{x, end, 0, 0, z == Zone::Inside};
     if (z == Zone::Inside) {
       piece.slope = slope;
@@ -345,62 +384,121 @@ struct TextureProcessor::Pass {
     return true;
   }
 
-  // Draws one layer over `dst` (premultiplied, `size`), only inside `clip`, and sets `landed`
-  // to where it can change pixels. Returns false (and draws nothing) for a placement it
-  // cannot draw.
-  bool DrawLayer(const LayerStep& step, std::uint32_t* dst, ImageSize size, const detail::PixelRect& clip,
-                 detail::PixelRect& landed) {
+  // One layer of a composition: placed once, then drawn band by band.
+  struct Drawing {
     Placement placement;
-    const char* problem = nullptr;
-    if (!Place(step, size, placement, problem)) {
-      engine::Debug::LogWarning(problem);
-      landed = {};
-      return false;
-    }
-    landed = placement.landed;
-    if (!placement.draws || Intersect(landed, clip).Empty()) return true;
+    bool drawn = false;  // lands inside the area
+    // A clamped layer: the samplers of its pieces, [firstSampler, endSampler).
+    std::size_t firstSampler = 0;
+    std::size_t endSampler = 0;
+    // A repeating or mirrored layer, drawn by pixman.
+    std::optional<PixmanImage> source;
+    std::optional<PixmanImage> solid;
+  };
 
-    const engine::Texture& texture = *step.texture;
-    const CachedImage& layer = *placement.layer;
-    if (step.wrapMode == WrapMode::Clamp) {
-      // Clamping is pixman's edge padding, which our own sampler does exactly.
-      if (!processor.scaler_) processor.scaler_ = std::make_unique<detail::BilinearScaler>();
-      for (const Piece& row : placement.rows) {
-        for (const Piece& column : placement.columns) {
-          if (placement.onlyInside && !(row.inside && column.inside)) continue;
-          const detail::PixelRect part = Intersect({column.start, row.start, column.end, row.end}, clip);
-          if (part.Empty()) continue;
-          processor.scaler_->Over(layer.Pixels(texture), {layer.width, layer.height},
-                                  detail::BilinearScaler::PieceAxis(column.slope, column.origin, part.x0 - column.start),
-                                  detail::BilinearScaler::PieceAxis(row.slope, row.origin, part.y0 - row.start),
-                                  static_cast<int>(placement.mask), dst, size, part);
+  // Composes `area` of `out` (`size`, premultiplied): first the base, `base` (`baseSize`)
+  // resized to `size` or copied, or with no base what `out` already holds; then every layer in
+  // order; un-premultiplied at the end when asked. Sets `landed[i]` to where layer i can change
+  // pixels. A layer whose placement cannot be drawn is skipped with a warning.
+  //
+  // The area is drawn in bands of rows, each band through the base and every layer while it is
+  // in the cache, so each pixel goes through memory once instead of once per step; every
+  // sampler keeps its place between bands, so the pixels are those of drawing step by step.
+  void Compose(const std::uint32_t* base, ImageSize baseSize, std::span<const LayerStep* const> layers,
+               std::span<detail::PixelRect> landed, std::uint32_t* out, ImageSize size, detail::PixelRect area,
+               bool unpremultiply) {
+    auto& samplers = processor.samplers_;
+    std::size_t used = 0;
+    auto start = [&](const std::uint32_t* src, ImageSize from, detail::SampleAxis x, detail::SampleAxis y,
+                     detail::PixelRect part) {
+      if (used == samplers.size()) samplers.emplace_back();
+      samplers[used++].Start(src, from, x, y, part, true);
+    };
+    const bool resize = base != nullptr && baseSize != size;
+    if (resize)
+      start(base, baseSize, detail::BilinearScaler::ScaleAxis(baseSize.width, size.width, area.x0),
+            detail::BilinearScaler::ScaleAxis(baseSize.height, size.height, area.y0), area);
+
+    std::vector<Drawing> drawings(layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+      const LayerStep& step = *layers[i];
+      Drawing& drawing = drawings[i];
+      const char* problem = nullptr;
+      if (!Place(step, size, drawing.placement, problem)) {
+        engine::Debug::LogWarning(problem);
+        landed[i] = {};
+        continue;
+      }
+      const Placement& placement = drawing.placement;
+      landed[i] = placement.landed;
+      if (!placement.draws || Intersect(placement.landed, area).Empty()) continue;
+      drawing.drawn = true;
+      const CachedImage& layer = *placement.layer;
+      const std::uint32_t* pixels = layer.Pixels(*step.texture);
+      if (step.wrapMode == WrapMode::Clamp) {
+        // Clamping is pixman's edge padding, which our own sampler does exactly.
+        drawing.firstSampler = used;
+        for (const Piece& row : placement.rows) {
+          for (const Piece& column : placement.columns) {
+            if (placement.onlyInside && !(row.inside && column.inside)) continue;
+            const detail::PixelRect part = Intersect({column.start, row.start, column.end, row.end}, area);
+            if (part.Empty()) continue;
+            start(pixels, {layer.width, layer.height},
+                  detail::BilinearScaler::PieceAxis(column.slope, column.origin, part.x0 - column.start),
+                  detail::BilinearScaler::PieceAxis(row.slope, row.origin, part.y0 - row.start), part);
+          }
+        }
+        drawing.endSampler = used;
+        continue;
+      }
+      drawing.source.emplace(WrapBits(pixels, layer.width, layer.height));
+      pixman_image_set_filter(drawing.source->get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+      pixman_image_set_repeat(drawing.source->get(), ToPixmanRepeat(step.wrapMode));
+      if (placement.mask < 255) {
+        pixman_color_t color{0, 0, 0, static_cast<std::uint16_t>(placement.mask * 257)};
+        drawing.solid.emplace(pixman_image_create_solid_fill(&color));
+      }
+    }
+    std::optional<PixmanImage> target;
+
+    const int bandRows = std::max(1, processor.bandRows_);
+    for (int y0 = area.y0; y0 < area.y1; y0 += bandRows) {
+      const int y1 = std::min(area.y1, y0 + bandRows);
+      if (resize) {
+        samplers[0].Draw(-1, out, size.width, y0, y1);
+      } else if (base != nullptr && base != out) {
+        for (int y = y0; y < y1; ++y) {
+          const std::size_t row = static_cast<std::size_t>(y) * size.width + static_cast<std::size_t>(area.x0);
+          std::memcpy(out + row, base + row, static_cast<std::size_t>(area.Width()) * 4);
         }
       }
-      return true;
-    }
-    PixmanImage source = WrapBits(layer.Pixels(texture), layer.width, layer.height);
-    PixmanImage target = WrapBits(dst, size.width, size.height);
-    pixman_image_set_filter(source.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(source.get(), ToPixmanRepeat(step.wrapMode));
-    std::optional<PixmanImage> solid;
-    if (placement.mask < 255) {
-      pixman_color_t color{0, 0, 0, static_cast<std::uint16_t>(placement.mask * 257)};
-      solid.emplace(pixman_image_create_solid_fill(&color));
-    }
-    pixman_image_t* maskImage = solid ? solid->get() : nullptr;
-
-    for (const Piece& row : placement.rows) {
-      for (const Piece& column : placement.columns) {
-        if (placement.onlyInside && !(row.inside && column.inside)) continue;
-        const detail::PixelRect part = Intersect({column.start, row.start, column.end, row.end}, clip);
-        if (part.Empty()) continue;
-        // The transform maps the piece's own coordinates; a part of it starts that far in.
-        SetAffine(source.get(), column.slope, column.origin, row.slope, row.origin);
-        pixman_image_composite32(PIXMAN_OP_OVER, source.get(), maskImage, target.get(), part.x0 - column.start,
-                                 part.y0 - row.start, 0, 0, part.x0, part.y0, part.Width(), part.Height());
+      const detail::PixelRect band{area.x0, y0, area.x1, y1};
+      for (Drawing& drawing : drawings) {
+        if (!drawing.drawn) continue;
+        const Placement& placement = drawing.placement;
+        if (!drawing.source) {
+          for (std::size_t k = drawing.firstSampler; k < drawing.endSampler; ++k)
+            samplers[k].Draw(static_cast<int>(placement.mask), out, size.width, y0, y1);
+          continue;
+        }
+        if (!target) target.emplace(WrapBits(out, size.width, size.height));
+        pixman_image_t* maskImage = drawing.solid ? drawing.solid->get() : nullptr;
+        for (const Piece& row : placement.rows) {
+          for (const Piece& column : placement.columns) {
+            const detail::PixelRect part = Intersect({column.start, row.start, column.end, row.end}, band);
+            if (part.Empty()) continue;
+            // The transform maps the piece's own coordinates; a part of it starts that far in.
+            SetAffine(drawing.source->get(), column.slope, column.origin, row.slope, row.origin);
+            pixman_image_composite32(PIXMAN_OP_OVER, drawing.source->get(), maskImage, target->get(),
+                                     part.x0 - column.start, part.y0 - row.start, 0, 0, part.x0, part.y0, part.Width(),
+                                     part.Height());
+          }
+        }
       }
+      if (unpremultiply)
+        for (int y = y0; y < y1; ++y)
+          Unpremultiply(out + static_cast<std::size_t>(y) * size.width + area.x0, static_cast<std::size_t>(area.Width()));
     }
-    return true;
   }
 };
 
@@ -501,18 +599,20 @@ bool TextureProcessor::Recompose(const engine::Texture& source, std::span<const 
   const ImageSize sourceSize{source.width(), source.height()};
   auto* out = dirty.empty() ? nullptr : reinterpret_cast<std::uint32_t*>(target.BeginWrite().data());
   std::vector<StepRecord> next = records;
+  std::vector<const LayerStep*> layers;
+  std::vector<std::size_t> layerRecords;
+  std::size_t index = 0;
+  for (const Step* step : steps) {
+    if (step == nullptr) continue;
+    const std::size_t at = index++;
+    if (!step->enabled || step->kind() != StepKind::Layer) continue;
+    layers.push_back(static_cast<const LayerStep*>(step));
+    layerRecords.push_back(at);
+  }
+  std::vector<detail::PixelRect> landed(layers.size());
   for (const detail::PixelRect& rect : dirty) {
-    pass.Scale(base, sourceSize, out, size, rect);
-    std::size_t index = 0;
-    for (const Step* step : steps) {
-      if (step == nullptr) continue;
-      StepRecord& record = next[index++];
-      if (!step->enabled || step->kind() != StepKind::Layer) continue;
-      pass.DrawLayer(*static_cast<const LayerStep*>(step), out, size, rect, record.landed);
-    }
-    if (!memo.opaque)
-      for (int y = rect.y0; y < rect.y1; ++y)
-        Unpremultiply(out + static_cast<std::size_t>(y) * size.width + rect.x0, static_cast<std::size_t>(rect.Width()));
+    pass.Compose(base, sourceSize, layers, landed, out, size, rect, !memo.opaque);
+    for (std::size_t i = 0; i < layers.size(); ++i) next[layerRecords[i]].landed = landed[i];
   }
   // Layers that were not drawn keep where they landed.
   for (std::size_t i = 0; i < next.size(); ++i)
@@ -578,49 +678,52 @@ bool TextureProcessor::Render(const engine::Texture& source, std::span<const Ste
   for (std::size_t i = 0; i < steps.size(); ++i)
     if (steps[i] != nullptr && steps[i]->enabled && steps[i]->kind() == StepKind::Resize) lastResize = static_cast<int>(i);
 
-  auto* out = reinterpret_cast<std::uint32_t*>(target.BeginWrite().data());
-  bool curIsTarget = false;
-  auto moveTo = [&](std::uint32_t* dst, int scratchIndex) {
-    std::memcpy(dst, cur, static_cast<std::size_t>(curSize.width) * curSize.height * 4);
-    cur = dst;
-    curScratch = scratchIndex;
-    curIsTarget = dst == out;
-  };
-
+  // Steps before the last resize work in the scratch buffers; from the last resize on, the
+  // image is composed straight into the target: the base resized (or copied), then every
+  // later layer.
   std::size_t recordIndex = 0;
+  std::vector<const LayerStep*> finalLayers;
+  std::vector<StepRecord*> finalRecords;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step* step = steps[i];
     if (step == nullptr) continue;
     StepRecord* record = rememberable ? &records[recordIndex++] : nullptr;
-    if (!step->enabled) continue;
+    if (!step->enabled || static_cast<int>(i) == lastResize) continue;
+    if (static_cast<int>(i) > lastResize) {
+      finalLayers.push_back(static_cast<const LayerStep*>(step));
+      finalRecords.push_back(record);
+      continue;
+    }
     if (step->kind() == StepKind::Resize) {
       ImageSize next = static_cast<const ResizeStep*>(step)->TargetSize(curSize);
-      // The last resize writes straight into the target; earlier ones alternate between
-      // two scratch buffers.
-      int index = curScratch == 0 ? 1 : 0;
-      std::uint32_t* dst = static_cast<int>(i) == lastResize ? out : takeScratch(index, next);
+      // Earlier resizes alternate between two scratch buffers.
+      const int index = curScratch == 0 ? 1 : 0;
+      std::uint32_t* dst = takeScratch(index, next);
       pass.Scale(cur, curSize, dst, next, detail::PixelRect{0, 0, next.width, next.height});
       cur = dst;
       curSize = next;
-      curIsTarget = dst == out;
-      curScratch = curIsTarget ? -1 : index;
+      curScratch = index;
       continue;
     }
-    const auto& layer = *static_cast<const LayerStep*>(step);
-    std::uint32_t* dst = nullptr;
-    if (static_cast<int>(i) > lastResize) {
-      if (!curIsTarget) moveTo(out, -1);
-      dst = out;
-    } else {
-      if (curScratch < 0) moveTo(takeScratch(0, curSize), 0);
-      dst = scratch_[static_cast<std::size_t>(curScratch)].data();
+    if (curScratch < 0) {
+      std::uint32_t* dst = takeScratch(0, curSize);
+      std::memcpy(dst, cur, static_cast<std::size_t>(curSize.width) * curSize.height * 4);
+      cur = dst;
+      curScratch = 0;
     }
+    const auto* layer = static_cast<const LayerStep*>(step);
     detail::PixelRect landed;
-    pass.DrawLayer(layer, dst, curSize, detail::PixelRect{0, 0, curSize.width, curSize.height}, landed);
+    pass.Compose(nullptr, curSize, std::span<const LayerStep* const>(&layer, 1), std::span<detail::PixelRect>(&landed, 1), scratch_[static_cast<std::size_t>(curScratch)].data(), curSize,
+                 detail::PixelRect{0, 0, curSize.width, curSize.height}, false);
     if (record != nullptr) record->landed = landed;
   }
-  if (!curIsTarget) moveTo(out, -1);
-  if (!opaque) Unpremultiply(out, static_cast<std::size_t>(curSize.width) * curSize.height);
+
+  const ImageSize size{target.width(), target.height()};
+  auto* out = reinterpret_cast<std::uint32_t*>(target.BeginWrite().data());
+  std::vector<detail::PixelRect> landed(finalLayers.size());
+  pass.Compose(cur, curSize, finalLayers, landed, out, size, detail::PixelRect{0, 0, size.width, size.height}, !opaque);
+  for (std::size_t i = 0; i < finalLayers.size(); ++i)
+    if (finalRecords[i] != nullptr) finalRecords[i]->landed = landed[i];
   if (rememberable) Remember(source, target, std::move(records), opaque);
   return true;
 }
@@ -674,7 +777,7 @@ const TextureProcessor::CachedImage& TextureProcessor::Prepare(const engine::Tex
   image->transparent = (alphaOr & 0xFF000000u) == 0;
   if (!image->opaque) {
     image->premultiplied.resize(count);
-    for (std::size_t i = 0; i < count; ++i) image->premultiplied[i] = Premultiply(pixels[i]);
+    PremultiplyAll(pixels, image->premultiplied.data(), count);
   }
   image->transparentBorder = BorderIsTransparent(pixels, image->width, image->height);
   auto [it, inserted] = cache_.emplace(texture.contentVersion(), std::move(image));
@@ -704,6 +807,8 @@ void TextureProcessor::ReleaseResources(std::span<const Step* const> steps) {
     scratch_.clear();
     scratch_.shrink_to_fit();
     scaler_.reset();
+    samplers_.clear();
+    samplers_.shrink_to_fit();
     memos_.clear();
     memos_.shrink_to_fit();
     return;
@@ -720,6 +825,7 @@ std::size_t TextureProcessor::CachedBytes() const {
   for (const auto& [version, image] : cache_) bytes += image->premultiplied.size() * 4;
   for (const auto& buffer : scratch_) bytes += buffer.capacity() * 4;
   if (scaler_) bytes += scaler_->ScratchBytes();
+  for (const auto& sampler : samplers_) bytes += sampler.ScratchBytes();
   return bytes;
 }
 

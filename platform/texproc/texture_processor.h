@@ -15,10 +15,14 @@
 // How it is fast: layers are composited by pixman with an affine transform and, for a
 // partial opacity, a solid mask. A clamped layer whose border texels are all transparent
 // adds nothing outside the rectangle its transform maps it to, so only that rectangle (plus
-// a pixel of margin) is composited; this is exact, not an approximation. Resizes run through
-// a bilinear scaler of our own that gives pixman's pixels for any rectangle of the result
-// (bilinear_scale.h). Premultiplied copies of layer and source textures are cached by
-// content version, so an unchanged layer costs nothing to prepare on the next pass.
+// a pixel of margin) is composited; this is exact, not an approximation. Resizes and clamped
+// layers run through a bilinear sampler of our own that gives pixman's pixels for any
+// rectangle of the result (bilinear_scale.h). From the last resize on, the target is composed
+// in bands of rows (kBandRows): the resized base, then every layer that reaches the band,
+// while the band is in the cache; each sampler keeps its place from band to band, so the
+// pixels are those of drawing the steps one after the other. Premultiplied copies of layer
+// and source textures are cached by content version, so an unchanged layer costs nothing to
+// prepare on the next pass.
 //
 // Recomposition: each step's output depends only on its input's content version and its
 // settings, so the processor remembers what it last drew into each target (the source's
@@ -90,6 +94,12 @@ class TextureProcessor {
   // Bytes held in caches and scratch buffers (for tests and diagnostics).
   std::size_t CachedBytes() const;
 
+  // How many rows of the target are composed together (the base, then every layer, before
+  // the next rows): small enough that the band stays in the cache. Any number gives the same
+  // pixels; tests compare them.
+  static constexpr int kBandRows = 16;
+  void SetBandRows(int rows) { bandRows_ = rows; }
+
  private:
   struct CachedImage;
   struct Pass;
@@ -112,6 +122,8 @@ class TextureProcessor {
   std::uint64_t passCounter_ = 0;
   std::vector<std::vector<std::uint32_t>> scratch_;
   std::unique_ptr<detail::BilinearScaler> scaler_;
+  std::vector<detail::BilinearRows> samplers_;  // the base's and the layers' of a composition
+  int bandRows_ = kBandRows;
   std::vector<Memo> memos_;  // most recently used last
 };
 

@@ -143,6 +143,13 @@ TEST_F(HostProgramTest, WhatTheRunCannotDoIsRefusedBeforeItStartsWithTheReason) 
       {{"--no-render", "--shot", (folder / "x.png").string()}, "--no-render draws nothing"},
       {{"--screen", "1280by720"}, "--screen expects WIDTHxHEIGHT"},
       {{"--screen", "0x720"}, "--screen expects WIDTHxHEIGHT"},
+      {{"--consent", "maybe"}, "option '--consent' expects granted, denied or ask-later, not 'maybe'"},
+      {{"--minutes", "0"}, "option '--minutes' must lie between 0.05 and 600"},
+      {{"--fill", "1.5"}, "option '--fill' must lie between 0 and 1"},
+      {{"--report", (folder / "empty").string()}, "cannot write the report to"},
+      {{"--frames", "10", "--report", (folder / "r.html").string()}, "--report describes a session"},
+      {{"--queue-server", "queue.example"}, "--queue-server expects an http or https address, not 'queue.example'"},
+      {{"--asset-server", "none"}, "--asset-server expects an http or https address, not 'none'"},
       {{"--taps", (folder / "drags.taps").string()}, "line 1: 'drag' takes two or more points: X1 Y1 X2 Y2 ..."},
       {{"--taps", (folder / "drags.taps").string()}, "line 2: 'drag' needs numbers"},
       {{"--taps", (folder / "drags.taps").string()}, "line 3: 'drag' takes two or more points"},
@@ -198,6 +205,48 @@ TEST_F(HostProgramTest, ShotsAskedForWithoutRenderingFailTheRun) {
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("cannot take the shot picture: this run draws no pictures"), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(folder / "data" / "shots" / "picture.png"));
+}
+
+TEST_F(HostProgramTest, TheConfigCheckPrintsEachFindingWithItsPlaceAndFailsOnAny) {
+  WriteFile(folder / "fits.json",
+            R"({"diagnostics": {"throwExceptions": "false"},
+                "consent": {"consentStatusDataTypeName": "Pellago.Privacy.PreferencesConsentStatusData"},
+                "CrossPromo": {"waterfallsSource": "Pellago.CrossPromo.EmptyWaterfallsSource"}})");
+  WriteFile(folder / "wrong.json", "{\n"
+            "  \"consent\": {\"consentStatusDataTypeName\": \"Pellago.Privacy.PreferencesConsentStatusData\",\n"
+            "              \"consentTypeViewConfigurations\": [{\"consentViewTypeName\": \"Pellago.Privacy.NoView\"}]},\n"
+            "  \"CrossPromo\": {\"waterfallsSource\": \"Pellago.Privacy.PreferencesConsentStatusData\",\n"
+            "                 \"maximumConcurrentDownloads\": \"three\"},\n"
+            "  \"servicesFacade\": {\"servicesConfig\": {\"assetsServiceType\": \"Pellago.Privacy.ConsentService\"},\n"
+            "                     \"initializeCoreAutomaticaly\": true}\n"
+            "}\n");
+  const std::string wrong = (folder / "wrong.json").string();
+  // The shipped document fits the registered node types.
+  const Outcome shipped = RunArena(folder, {"--check-config"});
+  EXPECT_EQ(shipped.status, 0) << shipped.out << shipped.err;
+  EXPECT_NE(shipped.out.find("Core/config.json: fits the"), std::string::npos) << shipped.out;
+  const Outcome fits = RunArena(folder, {"--check-config", (folder / "fits.json").string()});
+  EXPECT_EQ(fits.status, 0) << fits.out << fits.err;
+  EXPECT_NE(fits.out.find("fits.json: fits the"), std::string::npos) << fits.out;
+
+  const Outcome run = RunArena(folder, {"--check-config=" + wrong});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  for (const std::string& line : {
+           wrong + ":3:50: consent/consentTypeViewConfigurations[0]/consentViewTypeName: unknown type name "
+                   "'Pellago.Privacy.NoView'",
+           wrong + ":4:18: CrossPromo/waterfallsSource: 'Pellago.Privacy.PreferencesConsentStatusData' is not a "
+                   "Pellago.CrossPromo.IWaterfallsSource",
+           wrong + ":5:18: CrossPromo/maximumConcurrentDownloads: 'three' is not a whole number",
+           wrong + ":6:41: servicesFacade/servicesConfig/assetsServiceType: 'Pellago.Privacy.ConsentService' is not a "
+                   "Pellago.Assets.IAssetsService",
+           wrong + ":7:22: servicesFacade/initializeCoreAutomaticaly: unknown key 'initializeCoreAutomaticaly'",
+           wrong + ": 5 findings",
+       })
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+
+  const Outcome missing = RunArena(folder, {"--check-config", (folder / "none.json").string()});
+  EXPECT_EQ(missing.status, 2) << missing.out << missing.err;
+  EXPECT_NE(missing.err.find("cannot read the configuration document"), std::string::npos) << missing.err;
 }
 
 // The flow line of a run's summary: state, level and fights won.
@@ -327,6 +376,162 @@ TEST_F(HostProgramTest, AdRequestsAreServedAndTheirOutcomesPrinted) {
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
     for (const std::string& line : c.lines)
       EXPECT_NE((outcome.out + outcome.err).find(line), std::string::npos) << line << "\n" << outcome.out << outcome.err;
+  }
+}
+
+// The step lines' game times, in the order printed.
+std::vector<double> StepTimes(const std::string& out) {
+  std::vector<double> times;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    double t = 0;
+    char unit = 0;
+    if (line.size() > 13 && line.compare(9, 3, " s ") == 0 && std::sscanf(line.c_str(), "%lf %c", &t, &unit) == 2)
+      times.push_back(t);
+  }
+  return times;
+}
+
+// The files under a folder of the data folder's persistent data, by name.
+std::vector<std::string> FilesUnder(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(HostProgramTest, ASessionPlaysTheFlowWithBothAdvertSourcesAndAWarmStartKeepsWhatTheFirstStored) {
+  const fs::path report = folder / "report.html";
+  const Outcome cold = RunArena(folder, WithData({"--no-render", "--minutes", "4", "--report", report.string()}));
+  ASSERT_EQ(cold.status, 0) << cold.out << cold.err;
+  for (const char* line : {"game             cold start", "privacy          the consent popup asks the player",
+                           "framework        started ", "mediation        mediation started",
+                           "queue server     queue request answered: status 200",
+                           "game             fight 1 begins", "game             fight 1 won",
+                           "ads              interstitial 'fight_end': shown by mediation",
+                           "ads              interstitial 'fight_end': shown by cross-promotion",
+                           "ads              rewarded 'level_prize': watched to the end: reward granted",
+                           "game             level prize claimed", "queue server     impression event received: status 200",
+                           "cross-promotion  the click opens the store address market://details?id=",
+                           "ads              interstitial: nothing shown\n                             why: time since last watch",
+                           "game             the player leaves the game (paused)",
+                           "game             the player is back (resumed)", "assets           downloaded ",
+                           "session: cold start, consent asked", "queue server (embedded): 1 queue request, ",
+                           "store addresses opened: 1", "report: ", "connectivity probe: http://127.0.0.1:"})
+    EXPECT_NE(cold.out.find(line), std::string::npos) << line << "\n" << cold.out;
+  const std::vector<double> times = StepTimes(cold.out);
+  ASSERT_GT(times.size(), 40u) << cold.out;
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << cold.out;
+  EXPECT_LE(times.back(), 240.0);
+  for (const char* key : {"consent_status_PrivacyPolicy", "consent_status_Analytics", "Velkor_LIFETIME_REVENUE",
+                          "Velkor_FIRST_SESSION"})
+    EXPECT_NE(cold.out.find(key), std::string::npos) << key;
+  // The creatives sit in the cache, each with its sidecar.
+  const std::vector<std::string> temp = FilesUnder(folder / "data" / "persistent" / "Temp");
+  ASSERT_FALSE(temp.empty());
+  for (const std::string& name : temp) {
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".meta") == 0) continue;
+    const std::string stem = name.substr(0, name.rfind('.'));
+    EXPECT_TRUE(std::binary_search(temp.begin(), temp.end(), stem + ".meta")) << name << " has no sidecar";
+  }
+  const std::string page = ReadFile(report);
+  for (const char* section : {"id=\"summary\"", "id=\"timeline\"", "<svg", "id=\"textures\"", "data:image/png;base64,",
+                              "id=\"cache\"", "Temp/", "id=\"preferences\"", "consent_status_Analytics"})
+    EXPECT_NE(page.find(section), std::string::npos) << section;
+
+  const Outcome warm = RunArena(folder, WithData({"--no-render", "--minutes", "1"}));
+  ASSERT_EQ(warm.status, 0) << warm.out << warm.err;
+  EXPECT_NE(warm.out.find("game             warm start"), std::string::npos) << warm.out;
+  EXPECT_EQ(warm.out.find("the consent popup asks"), std::string::npos) << warm.out;
+  EXPECT_NE(warm.out.find("session: warm start, consent not asked"), std::string::npos) << warm.out;
+  EXPECT_NE(warm.out.find("sdk              Velkor started: later session"), std::string::npos) << warm.out;
+  // The first creatives come from the cache: the first session's first download is not made again.
+  const std::size_t first = cold.out.find("assets           downloaded ");
+  const std::string firstFile = cold.out.substr(first + 27, cold.out.find(' ', first + 27) - first - 27);
+  EXPECT_EQ(warm.out.find("downloaded " + firstFile), std::string::npos) << firstFile << "\n" << warm.out;
+  // The lifetime revenue goes on from where the first session left it.
+  auto lifetime = [](const std::string& out) {
+    const std::size_t at = out.find(" lifetime");
+    const std::size_t from = out.rfind(", ", at);
+    return std::stod(out.substr(from + 2, at - from - 2));
+  };
+  EXPECT_GT(lifetime(warm.out), lifetime(cold.out));
+}
+
+TEST_F(HostProgramTest, ConsentLeftForLaterHoldsTheAdvertsAndEachRequestSaysWhy) {
+  const Outcome run = RunArena(folder, WithData({"--no-render", "--minutes", "1", "--consent", "ask-later"}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("provider gate held: the analytics consent is not answered"), std::string::npos) << run.out;
+  // The game's show action asks the facade, which has no mediation yet, and says so.
+  EXPECT_NE(run.out.find("ads              interstitial: nothing shown\n"
+                         "                             why: Velkor.IsInterstitialReady returned false"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("ads              banner: nothing shown\n"
+                         "                             why: ad initialisation not started"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("shown by"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("the player accepts the privacy policy"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("consent: privacy policy unknown, analytics unknown"), std::string::npos) << run.out;
+}
+
+TEST_F(HostProgramTest, AnOutsideQueueServerThatIsDownLeavesTheSessionRunningWithItsRetriesLogged) {
+  // A port on this machine that nothing listens on: the connection is refused at once.
+  const Outcome run =
+      RunArena(folder, WithData({"--no-render", "--minutes", "1", "--queue-server", "http://127.0.0.1:9/"}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const char* line : {"Querying http://127.0.0.1:9/api/queue on attempt 1 of 3",
+                           "[tavik] Could not fetch data from server on attempt 1 of 3. Http return code: 0. Waiting 3 "
+                           "seconds to retry.",
+                           "Querying http://127.0.0.1:9/api/queue on attempt 3 of 3",
+                           "[tavik] Could not fetch queue data after 3 failed attempts.",
+                           "interstitial 'fight_end': shown by mediation", "queue server: outside"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  const std::vector<double> times = StepTimes(run.out);
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << run.out;
+  EXPECT_EQ(run.out.find("shown by cross-promotion"), std::string::npos) << run.out;
+}
+
+TEST_F(HostProgramTest, AnAdvertThatFailsToDisplaySaysSoAndTheProbeAsksTheEmbeddedServer) {
+  const Outcome run = RunArena(
+      folder, WithData({"--no-render", "--minutes", "1", "--fill", "1", "--mediation-display-fail", "100"}));
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  for (const char* line : {"ads              rewarded 'level_prize': failed\n",
+                           "rewarded 'level_prize': nothing shown\n"
+                           "                             why: the advert failed to display",
+                           // The failure is reported once the network is known to be up, which the
+                           // embedded server answers, not an outside host.
+                           "queue server     connectivity probe answered: status 204", "1 fail"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  EXPECT_EQ(run.out.find("no advert was ready to show"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("example.com"), std::string::npos) << run.out;
+}
+
+TEST_F(HostProgramTest, ASessionTakesTheMediationFillFromEitherOptionAndElsePlaysWithSomeUnfilled) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* header;
+    bool mediationShows;
+  };
+  const Case cases[] = {
+      {{}, "mediation fill 85%", true},
+      {{"--mediation-fill", "0"}, "mediation fill 0%", false},
+      {{"--fill", "1", "--mediation-fill", "0"}, "mediation fill 100%", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    TempFolder data;
+    std::vector<std::string> args{"--data", data.path().string(), "--no-render", "--minutes", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = RunArena(folder, args);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(std::string("session: seed 1, 1 minute of game time, consent granted, ") + c.header),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("shown by mediation") != std::string::npos, c.mediationShows) << run.out;
   }
 }
 

@@ -168,6 +168,16 @@ TEST_F(QueueServerThreadTest, PathsOutsideTheFilesFolderAndUnknownFilesAreNotFou
   }
 }
 
+TEST_F(QueueServerThreadTest, TheConnectivityCheckAnswersNoContentAndIsLogged) {
+  Start();
+  const http::Response answer = Get("ping");
+  EXPECT_EQ(answer.statusCode, 204);
+  EXPECT_TRUE(answer.body.empty());
+  const std::vector<std::string> logged = Lines();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].rfind("GET /ping 204", 0), 0u) << logged[0];
+}
+
 TEST_F(QueueServerThreadTest, RequestsThatAreNotQueueRequestsAreAnsweredBadRequestWithTheReason) {
   Start();
   const std::pair<const char*, const char*> cases[] = {

@@ -33,7 +33,7 @@ Options:
                       go wrong, then the server answers normally (default: all). Repeatable.
   --help              show this text
 
-Endpoints: POST /api/queue, POST /api/event, GET /click/<app id>, GET /<file>.
+Endpoints: POST /api/queue, POST /api/event, GET /click/<app id>, GET /ping, GET /<file>.
 )";
 
 int Fail(const std::string& message) {

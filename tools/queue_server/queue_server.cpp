@@ -497,6 +497,9 @@ void QueueServer::Start() {
   impl.server.Get("/click/(.+)", route(&Impl::AnswerClick));
   // The outside impression tracker of ads that carry one.
   impl.server.Get("/track/(.+)", route(&Impl::AnswerTracker));
+  // A connectivity check: the host points the analytics tracker's probe here, so that a
+  // session on this server asks no outside host whether the network is up.
+  impl.server.Get("/ping", route(&Impl::AnswerTracker));
   impl.server.Get(".*", route(&Impl::AnswerFile));
   impl.server.set_error_handler([&impl](const httplib::Request& request, httplib::Response& response) {
     if (response.body.empty()) response.set_content("HTTP " + std::to_string(response.status), "text/plain");

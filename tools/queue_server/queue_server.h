@@ -16,6 +16,7 @@
 //   POST /api/event   an impression event, recorded and answered 200
 //   GET  /click/<id>  a click tracker: 302 to the store page of app <id>
 //   GET  /track/...   an outside impression tracker: 204
+//   GET  /ping        a connectivity check: 204
 //   GET  /<path>      a file of the catalogue's folder ("video/mp4", "text/html",
 //                     "image/png", ...); paths leaving the folder are refused (404)
 //

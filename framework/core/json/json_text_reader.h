@@ -75,6 +75,7 @@ class JsonTextReader {
         case State::kKeyOrClose:
         case State::kKey:
           if (c == '"') {
+            memberStart_ = p_;
             ++p_;
             key = ReadString(keyBuffer_);
             state = State::kColon;
@@ -105,6 +106,7 @@ class JsonTextReader {
           // The member's key: the pending object key, or the array index.
           const bool inArray = !stack_.empty() && stack_.back().array;
           const std::uint32_t index = inArray ? stack_.back().nextIndex++ : 0;
+          if (inArray) memberStart_ = p_;
 
           if (c == '{' || c == '[') {
             const bool array = c == '[';
@@ -158,6 +160,13 @@ class JsonTextReader {
     if (state != State::kDone) FailEndOfText();
     return root;
   }
+
+  // Where the member handed to the sink last (or being read now) begins, in bytes from the
+  // start of the text: its key's opening quote in an object, its value in an array. Tools
+  // that report positions (a configuration check) ask it from their sink.
+  std::size_t MemberOffset() const { return static_cast<std::size_t>(memberStart_ - begin_); }
+  // How far the reader has come, in bytes; after a failure, where it stopped.
+  std::size_t Offset() const { return static_cast<std::size_t>(p_ - begin_); }
 
  private:
   enum class State : std::uint8_t { kValue, kValueOrClose, kKeyOrClose, kKey, kColon, kCommaOrClose, kDone };
@@ -430,6 +439,7 @@ class JsonTextReader {
   const char* begin_;
   const char* p_;
   const char* end_;
+  const char* memberStart_ = begin_;
   Sink& sink_;
   std::vector<Frame> stack_;
   std::string keyBuffer_;

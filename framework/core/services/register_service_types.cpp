@@ -1,5 +1,6 @@
 #include "framework/core/services/register_service_types.h"
 
+#include "base/settings_declarations.h"
 #include "framework/core/config/config.h"
 #include "framework/core/config/config_hash.h"
 #include "framework/core/config/config_node.h"
@@ -14,6 +15,20 @@
 #include "framework/core/tolvane_host_service.h"
 
 namespace Pellago {
+namespace {
+
+// A field of "servicesFacade/servicesConfig" names a class of the identifying interface whose
+// key ends in the field's name.
+base::TypeNameFieldAttribute ServiceTypeName(std::string_view field) {
+  for (const IdentifyingServiceInfo& info : kIdentifyingServices) {
+    const std::string_view key = info.typeKey;
+    if (key.size() > field.size() && key.substr(key.size() - field.size()) == field && key[key.size() - field.size() - 1] == '/')
+      return {std::string(info.typeName)};
+  }
+  return {"Pellago.ICoreService"};
+}
+
+}  // namespace
 
 void RegisterServiceTypes(base::TypeRegistry& registry, const char* moduleName) {
   // Service kinds.
@@ -85,26 +100,42 @@ void RegisterServiceTypes(base::TypeRegistry& registry, const char* moduleName) 
 
   registry.Class<ServicesConfig>("Pellago.ServicesConfig", moduleName)
       .Field("assetsServiceType", &ServicesConfig::assetsServiceType)
+      .Declare(ServiceTypeName("assetsServiceType"))
       .Field("advertsServiceType", &ServicesConfig::advertsServiceType)
+      .Declare(ServiceTypeName("advertsServiceType"))
       .Field("audioServiceType", &ServicesConfig::audioServiceType)
+      .Declare(ServiceTypeName("audioServiceType"))
       .Field("dataServiceType", &ServicesConfig::dataServiceType)
+      .Declare(ServiceTypeName("dataServiceType"))
       .Field("localizationServiceType", &ServicesConfig::localizationServiceType)
+      .Declare(ServiceTypeName("localizationServiceType"))
       .Field("loggerConfiguratorServiceType", &ServicesConfig::loggerConfiguratorServiceType)
+      .Declare(ServiceTypeName("loggerConfiguratorServiceType"))
       .Field("pluginsServiceType", &ServicesConfig::pluginsServiceType)
+      .Declare(ServiceTypeName("pluginsServiceType"))
       .Field("stateServiceType", &ServicesConfig::stateServiceType)
+      .Declare(ServiceTypeName("stateServiceType"))
       .Field("storeServiceType", &ServicesConfig::storeServiceType)
+      .Declare(ServiceTypeName("storeServiceType"))
       .Field("dateTimeServiceType", &ServicesConfig::dateTimeServiceType)
+      .Declare(ServiceTypeName("dateTimeServiceType"))
       .Field("activityModuleType", &ServicesConfig::activityModuleType)
+      .Declare(ServiceTypeName("activityModuleType"))
       .Field("uiModuleType", &ServicesConfig::uiModuleType)
+      .Declare(ServiceTypeName("uiModuleType"))
       .Field("tolvaneHostServiceType", &ServicesConfig::tolvaneHostServiceType)
-      .Field("inputServiceType", &ServicesConfig::inputServiceType);
+      .Declare(ServiceTypeName("tolvaneHostServiceType"))
+      .Field("inputServiceType", &ServicesConfig::inputServiceType)
+      .Declare(ServiceTypeName("inputServiceType"));
   registry.Class<ServicesFacadeConfigNode>("Pellago.ServicesFacadeConfigNode", moduleName)
       .Base<ConfigNode>()
       .Field("initializeCoreAutomatically", &ServicesFacadeConfigNode::initializeCoreAutomatically)
       .Field("remoteConfigHandlerTypeName", &ServicesFacadeConfigNode::remoteConfigHandlerTypeName)
+      .Declare(base::TypeNameFieldAttribute{"Pellago.IRemoteConfigHandler"})
       .Field("waitForRemoteConfig", &ServicesFacadeConfigNode::waitForRemoteConfig)
       .Field("servicesConfig", &ServicesFacadeConfigNode::servicesConfig)
-      .Field("ignoredInitializationFailureTypes", &ServicesFacadeConfigNode::ignoredInitializationFailureTypes);
+      .Field("ignoredInitializationFailureTypes", &ServicesFacadeConfigNode::ignoredInitializationFailureTypes)
+      .Declare(base::TypeNameFieldAttribute{"Pellago.ICoreService"});
   registry.Class<DiagnosticsConfig>("Pellago.DiagnosticsConfig", moduleName)
       .Base<ConfigNode>()
       .Field("throwExceptions", &DiagnosticsConfig::throwExceptions);

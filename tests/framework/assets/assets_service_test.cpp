@@ -139,8 +139,17 @@ TEST_F(AssetsServiceThreadTest, ACachedTemporaryFileAnswersAtOnceWithoutATransfe
   server.Serve("/page.html", {.contentType = "text/html", .body = "<html></html>"});
   StartAssets();
   const std::string url = server.Url("/page.html");
+  // Whoever watches every download hears of the transfer once, with what it received.
+  std::vector<std::shared_ptr<Pellago::Assets::FileDownloadRequest>> started;
+  const base::Subscription watching = Pellago::Assets::FileDownloadRequest::Started.Subscribe(
+      [&](const std::shared_ptr<Pellago::Assets::FileDownloadRequest>& d) { started.push_back(d); });
   ASSERT_TRUE(DownloadTemporaryAndWait(url)->succeeded);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0]->fileUrl, url);
+  EXPECT_EQ(started[0]->BytesReceived(), std::string("<html></html>").size());
   std::shared_ptr<Outcome> cached = DownloadTemporary(url);
+  Pellago::Assets::FileDownloadRequest::Started.Unsubscribe(watching);
+  EXPECT_EQ(started.size(), 1u) << "a cached file starts no transfer";
   EXPECT_TRUE(cached->done) << "answered before DownloadTemporaryResource returned";
   EXPECT_TRUE(cached->succeeded);
   EXPECT_EQ(cached->progress, std::vector<float>{1.0f});

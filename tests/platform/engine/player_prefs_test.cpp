@@ -84,6 +84,27 @@ TEST_F(PreferenceStoreTest, MissingAndWrongTypeKeysAnswerTheDefault) {
   EXPECT_EQ(store->GetString("int"), "now text");
 }
 
+TEST_F(PreferenceStoreTest, EntriesListEveryValueByKeyWithItsTypeAndText) {
+  using Kind = PreferenceStore::ValueKind;
+  auto store = Open();
+  EXPECT_TRUE(store->Entries().empty());
+  ASSERT_TRUE(store->SetString("b", "two words"));
+  ASSERT_TRUE(store->SetFloat("a", 0.58f));
+  ASSERT_TRUE(store->SetInt("c", -7));
+  ASSERT_TRUE(store->SetInt("b2", 1));
+  ASSERT_TRUE(store->SetString("b2", std::string("nul\0in", 6)));  // a new type replaces the old
+  ASSERT_TRUE(store->SetFloat("d", std::numeric_limits<float>::quiet_NaN()));
+  ASSERT_TRUE(store->DeleteKey("c"));
+  const std::vector<PreferenceStore::Entry> expected = {
+      {"a", Kind::Float, "0.58"},
+      {"b", Kind::String, "two words"},
+      {"b2", Kind::String, std::string("nul\0in", 6)},
+      {"d", Kind::Float, "NaN"},
+  };
+  EXPECT_EQ(store->Entries(), expected);
+  EXPECT_EQ(PreferenceStore::OpenInMemory()->Entries().size(), 0u);
+}
+
 TEST_F(PreferenceStoreTest, DeletesAreDurableToo) {
   {
     auto store = Open();

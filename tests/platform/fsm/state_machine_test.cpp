@@ -90,13 +90,23 @@ TEST_F(StateMachineTest, AnEventSentWhileEnteringStopsTheRestOfTheState) {
                                 {"type": "Tests.Record", "fields": {"label": "never"}}],
        "transitions": [{"event": "SKIP", "to": "B"}]},
       {"name": "B", "actions": [{"type": "Tests.Record", "fields": {"label": "b", "finishOnEnter": false}}]}]})");
-  StateMachine* machine = Run("Graphs/Skip");
+  Strings entered;
+  auto* flow = engine::GameObject::Create("Flow")->AddComponent<StateMachine>();
+  flow->graph = Graph::Load("Graphs/Skip");
+  flow->StateEntered.Subscribe(
+      [&](const std::string& name) { entered.push_back(name + " (" + std::to_string(Journal().size()) + ")"); });
+  Journal().clear();
+  Tick();
+  StateMachine* machine = flow;
   Strings steps;
   for (const std::string& s : Journal())
     if (s.find(":Reset") == std::string::npos) steps.push_back(s);
   // "never" was neither entered nor exited.
   EXPECT_EQ(steps, (Strings{"first:Enter", "first:Exit", "b:Enter", "b:Update"}));
   EXPECT_EQ(machine->ActiveStateName(), "B");
+  // Whoever follows the machine hears of A too, though it ended in the frame it began in, and
+  // of each state before its actions enter (the journal's length when each was raised).
+  EXPECT_EQ(entered, (Strings{"A (3)", "B (5)"}));
 }
 
 TEST_F(StateMachineTest, VariablesAreLocalToEachMachineAndGlobalsAreShared) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace texproc::detail {
@@ -51,6 +53,35 @@ std::string FirstDifference(const std::vector<std::uint32_t>& ours, const std::v
       return text;
     }
   return "";
+}
+
+// pixman's bilinear OVER of `layer` (premultiplied, padded edges) through the transform
+// (sx, ox; sy, oy) and a solid mask over `area` of `below`, starting `offsetX`, `offsetY` into
+// the layer's transformed space.
+std::vector<std::uint32_t> PixmanOver(std::vector<std::uint32_t> layer, ImageSize layerSize, double sx, double ox, double sy,
+                                      double oy, int mask, std::vector<std::uint32_t> below, ImageSize to, int offsetX,
+                                      int offsetY, PixelRect area) {
+  pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8b8g8r8, layerSize.width, layerSize.height, layer.data(),
+                                                    layerSize.width * 4);
+  pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8b8g8r8, to.width, to.height, below.data(), to.width * 4);
+  pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
+  pixman_transform_t t;
+  std::memset(&t, 0, sizeof t);
+  t.matrix[0][0] = static_cast<pixman_fixed_t>(std::lround(sx * 65536.0));
+  t.matrix[0][2] = static_cast<pixman_fixed_t>(std::lround(ox * 65536.0));
+  t.matrix[1][1] = static_cast<pixman_fixed_t>(std::lround(sy * 65536.0));
+  t.matrix[1][2] = static_cast<pixman_fixed_t>(std::lround(oy * 65536.0));
+  t.matrix[2][2] = pixman_fixed_1;
+  pixman_image_set_transform(source, &t);
+  pixman_color_t color{0, 0, 0, static_cast<std::uint16_t>(mask * 257)};
+  pixman_image_t* solid = mask < 255 ? pixman_image_create_solid_fill(&color) : nullptr;
+  pixman_image_composite32(PIXMAN_OP_OVER, source, solid, target, offsetX, offsetY, 0, 0, area.x0, area.y0,
+                           area.Width(), area.Height());
+  if (solid != nullptr) pixman_image_unref(solid);
+  pixman_image_unref(source);
+  pixman_image_unref(target);
+  return below;
 }
 
 // Every test runs with the widest vectors of this machine and with SSE2 alone.
@@ -136,30 +167,82 @@ TEST_P(BilinearScalerTest, CompositingOverGivesPixmansPixels) {
     scaler.Over(layer.data(), layerSize, BilinearScaler::PieceAxis(sx, ox, offsetX), BilinearScaler::PieceAxis(sy, oy, offsetY),
                 mask, ours.data(), to, area);
 
-    std::vector<std::uint32_t> theirs = below;
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8b8g8r8, layerSize.width, layerSize.height, layer.data(),
-                                                      layerSize.width * 4);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8b8g8r8, to.width, to.height, theirs.data(), to.width * 4);
-    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(source, PIXMAN_REPEAT_PAD);
-    pixman_transform_t t;
-    std::memset(&t, 0, sizeof t);
-    t.matrix[0][0] = static_cast<pixman_fixed_t>(std::lround(sx * 65536.0));
-    t.matrix[0][2] = static_cast<pixman_fixed_t>(std::lround(ox * 65536.0));
-    t.matrix[1][1] = static_cast<pixman_fixed_t>(std::lround(sy * 65536.0));
-    t.matrix[1][2] = static_cast<pixman_fixed_t>(std::lround(oy * 65536.0));
-    t.matrix[2][2] = pixman_fixed_1;
-    pixman_image_set_transform(source, &t);
-    pixman_color_t color{0, 0, 0, static_cast<std::uint16_t>(mask * 257)};
-    pixman_image_t* solid = mask < 255 ? pixman_image_create_solid_fill(&color) : nullptr;
-    pixman_image_composite32(PIXMAN_OP_OVER, source, solid, target, offsetX, offsetY, 0, 0, area.x0, area.y0,
-                             area.Width(), area.Height());
-    if (solid != nullptr) pixman_image_unref(solid);
-    pixman_image_unref(source);
-    pixman_image_unref(target);
+    const std::vector<std::uint32_t> theirs = PixmanOver(layer, layerSize, sx, ox, sy, oy, mask, below, to, offsetX, offsetY, area);
     ASSERT_EQ(FirstDifference(ours, theirs, to), "")
         << "round " << round << ": layer " << layerSize.width << "x" << layerSize.height << " slopes " << sx << ","
         << sy << " origins " << ox << "," << oy << " mask " << mask;
+  }
+}
+
+// Layer art is mostly clear with opaque and translucent patches: eight pixels whose texels
+// are all clear leave the image alone, eight opaque ones replace it, and every mixture in
+// between is blended; all of them, and their edges at any alignment, give pixman's pixels.
+TEST_P(BilinearScalerTest, ClearAndOpaquePatchesGivePixmansPixels) {
+  std::mt19937 random(5);
+  BilinearScaler scaler(GetParam());
+  const ImageSize layerSize{24, 20};
+  for (int round = 0; round < 40; ++round) {
+    // Patches of 1 to 6 texels: clear, opaque or translucent.
+    std::vector<std::uint32_t> layer(static_cast<std::size_t>(layerSize.width) * layerSize.height, 0);
+    for (int patch = 0; patch < 12; ++patch) {
+      const int x0 = static_cast<int>(random() % 24), y0 = static_cast<int>(random() % 20);
+      const int w = 1 + static_cast<int>(random() % 6), h = 1 + static_cast<int>(random() % 6);
+      const unsigned kind = random() % 3;
+      const unsigned a = kind == 0 ? 0 : kind == 1 ? 255 : 1 + random() % 254;
+      auto channel = [&] { return a == 0 ? 0u : static_cast<unsigned>(random() % (a + 1)); };
+      for (int y = y0; y < std::min(20, y0 + h); ++y)
+        for (int x = x0; x < std::min(24, x0 + w); ++x)
+          layer[static_cast<std::size_t>(y) * 24 + x] = channel() | channel() << 8 | channel() << 16 | a << 24;
+    }
+    const ImageSize to{61 + static_cast<int>(random() % 70), 40 + static_cast<int>(random() % 50)};
+    std::vector<std::uint32_t> below(static_cast<std::size_t>(to.width) * to.height);
+    for (std::uint32_t& p : below) p = (random() & 0x00FFFFFFu) | 0xFF000000u;
+    // Enlargements, as the game's layers are drawn, so that runs of clear and opaque pixels form.
+    const double sx = 24.0 / to.width * (0.5 + (random() % 100) / 100.0);
+    const double sy = 20.0 / to.height * (0.5 + (random() % 100) / 100.0);
+    const double ox = -static_cast<double>(random() % 5), oy = -static_cast<double>(random() % 5);
+    const int mask = round % 3 == 0 ? 148 : 255;
+    const PixelRect area{static_cast<int>(random() % 9), static_cast<int>(random() % 9), to.width, to.height};
+    std::vector<std::uint32_t> ours = below;
+    scaler.Over(layer.data(), layerSize, BilinearScaler::PieceAxis(sx, ox, 0), BilinearScaler::PieceAxis(sy, oy, 0), mask,
+                ours.data(), to, area);
+    ASSERT_EQ(FirstDifference(ours, PixmanOver(layer, layerSize, sx, ox, sy, oy, mask, below, to, 0, 0, area), to), "")
+        << "round " << round;
+  }
+}
+
+// An area drawn in bands of rows, each band through the base and then a layer, gives the
+// pixels of drawing the base over the whole area and then the layer, for any band height.
+TEST_P(BilinearScalerTest, AnAreaDrawnInBandsGivesThePixelsOfDrawingItWhole) {
+  const ImageSize from{13, 11}, to{97, 83}, layerSize{9, 7};
+  const std::vector<std::uint32_t> src = Noise(from, 3);
+  std::vector<std::uint32_t> layer(static_cast<std::size_t>(layerSize.width) * layerSize.height);
+  std::mt19937 random(8);
+  for (std::uint32_t& p : layer) {
+    const unsigned a = random() % 3 == 0 ? 0 : random() % 256;
+    p = a == 0 ? 0 : (random() % (a + 1)) | (random() % (a + 1)) << 8 | (random() % (a + 1)) << 16 | a << 24;
+  }
+  const PixelRect area{5, 3, 90, 80};
+  const PixelRect layerArea{20, 9, 61, 77};  // begins and ends inside bands
+  const SampleAxis lx = BilinearScaler::PieceAxis(0.2, 0.5, 0), ly = BilinearScaler::PieceAxis(0.1, 0.25, 0);
+
+  BilinearScaler scaler(GetParam());
+  std::vector<std::uint32_t> whole(static_cast<std::size_t>(to.width) * to.height, 0x11223344u);
+  scaler.Scale(src.data(), from, whole.data(), to, area);
+  scaler.Over(layer.data(), layerSize, lx, ly, 200, whole.data(), to, layerArea);
+
+  for (const int bandRows : {1, 2, 7, 16, 200}) {
+    SCOPED_TRACE("bands of " + std::to_string(bandRows));
+    std::vector<std::uint32_t> banded(whole.size(), 0x11223344u);
+    BilinearRows base, over;
+    base.Start(src.data(), from, BilinearScaler::ScaleAxis(from.width, to.width, area.x0),
+               BilinearScaler::ScaleAxis(from.height, to.height, area.y0), area, GetParam());
+    over.Start(layer.data(), layerSize, lx, ly, layerArea, GetParam());
+    for (int y = area.y0; y < area.y1; y += bandRows) {
+      base.Draw(-1, banded.data(), to.width, y, y + bandRows);
+      over.Draw(200, banded.data(), to.width, y, y + bandRows);
+    }
+    EXPECT_EQ(FirstDifference(banded, whole, to), "");
   }
 }
 

@@ -366,6 +366,106 @@ TEST(TextureProcessorTest, ARecompositionGivesTheFirstCompositionsPixels) {
   }
 }
 
+// A composition is drawn in bands of rows; any band height gives the pixels of drawing every
+// step over the whole image in turn (one band as tall as the image): at band edges, with
+// layers that begin and end inside a band, odd sizes, a one-pixel target, wrapping layers,
+// an opaque-edged layer that streaks, a translucent base and layers under a resize.
+TEST(TextureProcessorTest, AnyBandHeightGivesThePixelsOfDrawingStepByStep) {
+  auto opaqueBase = Pattern(37, 29, 21, true);
+  auto clearBase = Pattern(23, 19, 22, false);
+  auto framed = Framed(11, 9, Color32{200, 40, 90, 200});
+  auto pattern = Pattern(13, 7, 23, false);
+  ResizeStep odd = FighterResize(301);
+  ResizeStep onePixel;
+  onePixel.mode = ResizeMode::ByPixelSize;
+  onePixel.width = 1;
+  onePixel.height = 1;
+  ResizeStep shrink;
+  shrink.mode = ResizeMode::ByPercent;
+  shrink.width = 60;
+  shrink.height = 45;
+  auto wrapped = [&](WrapMode mode) {
+    LayerStep step = Layer(pattern.get(), {2.5f, -1.5f}, {0.3f, 0.6f}, 0.7f);
+    step.wrapMode = mode;
+    return step;
+  };
+
+  struct Scenario {
+    std::string name;
+    const engine::Texture* source;
+    std::vector<const ResizeStep*> resizes;
+    std::vector<LayerStep> layers;
+    bool layerFirst = false;  // the first layer comes before the resizes
+  };
+  std::vector<Scenario> scenarios = {
+      {"fighter placements at an odd size", opaqueBase.get(), {&odd}, {}},
+      {"wrapping and streaking layers", opaqueBase.get(), {&odd},
+       {wrapped(WrapMode::Repeat), wrapped(WrapMode::Mirror), Layer(pattern.get(), {3, 3}, {-1, -1}, 0.9f)}},
+      {"translucent base, no resize", clearBase.get(), {}, {Layer(framed.get(), {2, 2}, {0, -1}, 0.58f)}},
+      {"one pixel", opaqueBase.get(), {&onePixel}, {Layer(framed.get(), {1, 1}, {0, 0})}},
+      {"a layer under two resizes", clearBase.get(), {&shrink, &odd},
+       {Layer(pattern.get(), {1, 1}, {0, 0}), Layer(framed.get(), {4, 4}, {-1, -2})}, true},
+  };
+  for (std::size_t i = 0; i < 7; ++i)
+    scenarios[0].layers.push_back(Layer(framed.get(), kPlacements[i].tiling, kPlacements[i].offset, kPlacements[i].opacity));
+
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.name);
+    std::vector<const Step*> steps;
+    if (s.layerFirst) steps.push_back(&s.layers[0]);
+    steps.insert(steps.end(), s.resizes.begin(), s.resizes.end());
+    for (std::size_t i = s.layerFirst ? 1 : 0; i < s.layers.size(); ++i) steps.push_back(&s.layers[i]);
+
+    TextureProcessor stepByStep;
+    stepByStep.SetBandRows(1 << 20);
+    std::shared_ptr<RenderTexture> expected;
+    ASSERT_TRUE(stepByStep.Process(*s.source, steps, expected));
+    for (const int bandRows : {1, 2, 5, TextureProcessor::kBandRows, 17, 64}) {
+      SCOPED_TRACE("bands of " + std::to_string(bandRows));
+      TextureProcessor processor;
+      processor.SetBandRows(bandRows);
+      std::shared_ptr<RenderTexture> target;
+      ASSERT_TRUE(processor.Process(*s.source, steps, target));
+      ASSERT_EQ(target->width(), expected->width());
+      ASSERT_EQ(target->height(), expected->height());
+      EXPECT_TRUE(target->GetPixels32() == expected->GetPixels32());
+    }
+  }
+}
+
+// A layer drawn texel for texel over a clear image comes back as premultiplied and then
+// straight again, for every colour value at every alpha: the premultiplied copy rounds
+// x · a / 255 to the nearest level, and the way back rounds x · 255 / a.
+TEST(TextureProcessorTest, EveryColourAtEveryAlphaIsPremultipliedExactly) {
+  auto clear = Solid(256, 256, Color32{0, 0, 0, 0});
+  auto layer = std::make_unique<Texture2D>(256, 256);
+  std::vector<Color32> pixels;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      pixels.push_back({static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(255 - x),
+                        static_cast<std::uint8_t>((x * 7 + y) & 255), static_cast<std::uint8_t>(y)});
+  layer->SetPixels32(pixels);
+  const LayerStep step = Layer(layer.get(), {1, 1}, {0, 0});
+  TextureProcessor processor;
+  std::shared_ptr<RenderTexture> target;
+  ASSERT_TRUE(processor.Process(*clear, {&step}, target));
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const Color32 p = pixels[static_cast<std::size_t>(y) * 256 + x];
+      auto premultiplied = [&](int c) {
+        const int t = c * p.a + 128;
+        return (t + (t >> 8)) >> 8;
+      };
+      auto straight = [&](int c) {
+        return p.a == 0 ? 0 : p.a == 255 ? c : std::min(255, (c * 255 + p.a / 2) / p.a);
+      };
+      const Color32 expected{static_cast<std::uint8_t>(straight(premultiplied(p.r))),
+                             static_cast<std::uint8_t>(straight(premultiplied(p.g))),
+                             static_cast<std::uint8_t>(straight(premultiplied(p.b))), p.a};
+      ASSERT_EQ(target->GetPixel(x, y), expected) << x << "," << y;
+    }
+}
+
 // What the processor remembers of a target holds only while nobody else draws into it, and
 // unchanged steps leave an untouched target alone.
 TEST(TextureProcessorTest, ATargetDrawnIntoByOthersIsComposedAfresh) {
