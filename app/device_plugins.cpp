@@ -75,6 +75,11 @@ void DevicePlugins::SetMediation(const Mediation& settings) {
   }
 }
 
+void DevicePlugins::SetAdvertisingId(const std::string& id) {
+  plugins_.advertisingId->SetAnswer({.id = id});
+  plugins_.nativeAdvertisements->SetAnswer({.id = id});
+}
+
 void DevicePlugins::WaitForAnswers() {
   plugins_.WaitForAnswers();
   mediation_->WaitForCallbacks();

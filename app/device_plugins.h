@@ -51,6 +51,9 @@ class DevicePlugins {
   };
   void SetMediation(const Mediation& settings);
 
+  // The advertising identifier both identifier plugins answer.
+  void SetAdvertisingId(const std::string& id);
+
   // Before a frame on the manual clock: waits until the plugins and the mediation SDK have
   // sent, from their own threads, every answer that is due, so that what a frame sees does
   // not depend on how busy the machine is.

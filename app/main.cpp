@@ -30,6 +30,7 @@
 #include "fighter_textures.h"
 #include "frame_shots.h"
 #include "options.h"
+#include "preference_trace.h"
 #include "tap_driver.h"
 #include "base/event.h"
 #include "base/text.h"
@@ -108,6 +109,9 @@ struct HostOptions {
   std::string probe;    // the connectivity probe's address; empty: the tracker's default
   std::string country;  // the device's country as three letters; empty: it knows none
   std::string queueServer;  // the queue server's base address; empty: the reference server in-process
+  bool tracePreferences = false;  // print what the preference store holds and every change
+  bool allLogLevels = false;      // the framework's log filter lets every level through
+  std::string advertisingId;      // what the device's advertising-identifier plugins answer; empty: theirs
 };
 
 // A country the device utility can report: three letters.
@@ -421,6 +425,8 @@ int Run(const HostOptions& options) {
                                                .cacheFolder = (data / "cache").string(),
                                                .clock = std::make_shared<engine::ManualClock>(),
                                                .screen = screen});
+  // The preferences the run starts from, and every change it makes, when asked.
+  app::PreferenceTrace preferenceTrace(options.tracePreferences ? stdout : nullptr);
   // The framework starts once the first scene has loaded (that is Core's first use).
   base::Subscription coreStartup = Pellago::Core::InstallStartupHook(engine);
   std::printf("%s %s (%s)\n", engine::Application::productName().c_str(), engine::Application::version().c_str(),
@@ -461,6 +467,10 @@ int Run(const HostOptions& options) {
     return 2;
   }
   if (!options.country.empty()) device.plugins().deviceUtility->SetCountry(options.country);
+  if (!options.advertisingId.empty()) device.SetAdvertisingId(options.advertisingId);
+  if (options.allLogLevels) {
+    Pellago::FilteredLoggerConfigurator::SetCurrentBuildKind(Pellago::FilteredLoggerConfigurator::BuildKind::Development);
+  }
   if (!options.probe.empty()) {
     ConnectivityProbeSettings probe = AnalyticsTracker::ProbeSettings();
     probe.address = options.probe;
@@ -778,6 +788,14 @@ int main(int argc, char** argv) {
             "the cross-promotion queue server's base address, or none for no cross-promotion adverts (default: the "
             "reference server, started in-process on 127.0.0.1 with the content folder's catalogue)",
             &options.queueServer)
+      .Flag("all-log-levels",
+            "let every level of the framework's log through, info lines included, as a development build does",
+            &options.allLogLevels)
+      .Text("advertising-id", "ID", "the advertising identifier the device reports (default: the plugins' own)",
+            &options.advertisingId)
+      .Flag("trace-preferences",
+            "print the stored preferences at the start and every change as it is made and once it is stored",
+            &options.tracePreferences)
       .Text("asset-server", "URL",
             "the assets service's file server (default: the embedded reference server); with --queue-server too, "
             "nothing is started locally",
@@ -796,6 +814,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "arena: %s\n", error.what());
     return 2;
   }
+  // A reader that follows the run line by line (a test that kills it at a chosen moment)
+  // sees each line when it is printed, not when a buffer fills.
+  if (options.tracePreferences) std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
     if (options.checkConfig) {
       RegisterTypes();

@@ -57,9 +57,13 @@ bool AdvertisingIdService::AwaitingNativeResponse() const {
   return awaitingNativeResponse;
 }
 
+std::string LoggedAdvertisingId(const std::string& id) {
+  return id.empty() ? "(none)" : "(hidden, " + std::to_string(id.size()) + " characters)";
+}
+
 void AdvertisingIdService::OnAdvertisingIdInfoReceived(std::shared_ptr<AdvertisingIdInfo> info) {
   Log::InfoFormat("{0}::OnAdvertisingIdInfoReceived AdvertisingIdInfo.ConsentStatus: {1} AdvertisingIdInfo.Id: {2}",
-                  ServiceName(), info->ConsentStatus, info->Id);
+                  ServiceName(), info->ConsentStatus, LoggedAdvertisingId(info->Id));
   std::optional<base::TaskCompletionSource<std::shared_ptr<AdvertisingIdInfo>>> completion;
   bool changed = false;
   {
@@ -99,7 +103,8 @@ AndroidAdvertisingIdNativeProxy::AndroidAdvertisingIdNativeProxy()
 void AndroidAdvertisingIdNativeProxy::AdvertisingIdInfoReceived(bool isLimitAdTrackingEnabled, const std::string& id,
                                                                 const std::string& errorMessage) {
   Log::Info(base::Format("{0}::AdvertisingIdInfoReceived isLimitAdTrackingEnabled: {1} id: {2} errorMessage: {3}",
-                         "AndroidAdvertisingIdNativeProxy", isLimitAdTrackingEnabled, id, errorMessage));
+                         "AndroidAdvertisingIdNativeProxy", isLimitAdTrackingEnabled, LoggedAdvertisingId(id),
+                         errorMessage));
   std::shared_ptr<AndroidAdvertisingIdService> service = service_.lock();
   if (!service) return;
   auto info = std::make_shared<AdvertisingIdInfo>();

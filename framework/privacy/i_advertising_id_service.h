@@ -23,6 +23,11 @@ class AdvertisingIdInfo {
   std::string ErrorMessage;
 };
 
+// How an advertising identifier reads in a log line: whether there is one and how long it
+// is, never the identifier itself. The identifier follows the user across apps, and log
+// lines end up in crash reports, consoles and session reports that others read.
+std::string LoggedAdvertisingId(const std::string& id);
+
 class IAdvertisingIdService : public virtual ICoreService {
  public:
   // A fresh query of the platform (shared with a query already under way).

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/text.h"
 #include "platform/engine/debug.h"
 
 namespace engine {
@@ -37,6 +38,13 @@ std::shared_ptr<PreferenceStore> Current() {
   return store;
 }
 
+// Reports the change before and after `change` runs on the current store.
+template <class Change>
+void ChangeReported(std::string_view key, std::optional<std::string> text, Change change) {
+  PlayerPrefs::Writes.Raise(PreferenceWrite{key, text, false});
+  if (change(*Current())) PlayerPrefs::Writes.Raise(PreferenceWrite{key, std::move(text), true});
+}
+
 }  // namespace
 
 void PlayerPrefs::Open(const std::filesystem::path& file) {
@@ -60,9 +68,15 @@ std::shared_ptr<PreferenceStore> PlayerPrefs::Store() {
   return State().store;
 }
 
-void PlayerPrefs::SetInt(std::string_view key, int value) { Current()->SetInt(key, value); }
-void PlayerPrefs::SetFloat(std::string_view key, float value) { Current()->SetFloat(key, value); }
-void PlayerPrefs::SetString(std::string_view key, std::string_view value) { Current()->SetString(key, value); }
+void PlayerPrefs::SetInt(std::string_view key, int value) {
+  ChangeReported(key, std::to_string(value), [&](PreferenceStore& store) { return store.SetInt(key, value); });
+}
+void PlayerPrefs::SetFloat(std::string_view key, float value) {
+  ChangeReported(key, base::ToText(value), [&](PreferenceStore& store) { return store.SetFloat(key, value); });
+}
+void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+  ChangeReported(key, std::string(value), [&](PreferenceStore& store) { return store.SetString(key, value); });
+}
 
 int PlayerPrefs::GetInt(std::string_view key, int defaultValue) { return Current()->GetInt(key, defaultValue); }
 float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
@@ -73,7 +87,11 @@ std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaul
 }
 
 bool PlayerPrefs::HasKey(std::string_view key) { return Current()->HasKey(key); }
-void PlayerPrefs::DeleteKey(std::string_view key) { Current()->DeleteKey(key); }
-void PlayerPrefs::DeleteAll() { Current()->DeleteAll(); }
+void PlayerPrefs::DeleteKey(std::string_view key) {
+  ChangeReported(key, std::nullopt, [&](PreferenceStore& store) { return store.DeleteKey(key); });
+}
+void PlayerPrefs::DeleteAll() {
+  ChangeReported({}, std::nullopt, [](PreferenceStore& store) { return store.DeleteAll(); });
+}
 
 }  // namespace engine

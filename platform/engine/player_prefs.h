@@ -9,15 +9,24 @@
 // use and says so once in the engine log: nothing is lost silently, and code that runs
 // without an engine (tools, tests of other modules) still behaves.
 //
+// Following writes: Writes is raised twice for every change made through the facade, right
+// before it is handed to the store and again once it is durable (not when it failed), so a
+// tool that must know what survives a crash of the process (the host program's
+// --trace-preferences) can tell values that were certainly stored from one that was in
+// flight.
+//
 // Threads: every function may be called from any thread. Open and Close swap the store
-// atomically; a call already running on the old store finishes on it.
+// atomically; a call already running on the old store finishes on it. Writes is raised on the
+// thread that made the change.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/event.h"
 #include "platform/engine/preference_store.h"
 
 namespace engine {
@@ -25,9 +34,22 @@ namespace engine {
 // The store's file name in the persistent data folder.
 inline constexpr std::string_view kPlayerPrefsFileName = "playerprefs.sqlite";
 
+// One change of the preferences, as Writes reports it.
+struct PreferenceWrite {
+  // The key; empty for DeleteAll, which removes every key.
+  std::string_view key;
+  // The new value in its text form (as PreferenceStore::Entries writes it); none for a
+  // deletion.
+  std::optional<std::string> text;
+  // False right before the change, true once it is durable.
+  bool committed = false;
+};
+
 class PlayerPrefs {
  public:
   PlayerPrefs() = delete;
+
+  static constinit inline base::Event<const PreferenceWrite&> Writes;
 
   // Opens the store in `file` (replacing any open one) and installs it.
   static void Open(const std::filesystem::path& file);

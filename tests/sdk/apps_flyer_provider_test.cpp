@@ -117,25 +117,66 @@ TEST_F(AppsFlyerProviderTest, MalformedConversionDataIsAWarningAndStillAKnownOut
   }
 }
 
-TEST_F(AppsFlyerProviderTest, NoCallbackWithinTenSecondsIsTheFailureTimeoutRaisedOnce) {
-  ASSERT_TRUE(StartCore());
-  attribution->SetConversion({.kind = vendor::ConversionKind::Never});
-  Start();
-  TickUntil([&] { return received > 0; }, 9.9);
-  EXPECT_EQ(received, 0);
-  EXPECT_FALSE(provider->HasConversionData());
-  Tick(0.2);
-  EXPECT_EQ(received, 1);
-  EXPECT_TRUE(provider->HasConversionData());
-  EXPECT_EQ(Properties().at("ad_network"), "unknown");
-  Tick(20.0);
-  EXPECT_EQ(received, 1);
-
-  // Data that arrives after the time-out is still taken, and announced again.
-  attribution->SendCallback("onConversionDataSuccess", R"({"af_status": "Non-organic", "media_source": "late"})");
-  Tick();
-  EXPECT_EQ(received, 2);
-  EXPECT_EQ(Properties().at("ad_network"), "late");
+// The attribution SDK misbehaving: it never answers, answers twice, answers after the
+// time-out, or answers from a thread of its own. The table is the one place that says what
+// each ends in (docs/reliability.md repeats it): the outcome is known within ten seconds,
+// announced on the main thread, and a later answer is taken and announced again.
+TEST_F(AppsFlyerProviderTest, ThreadEachMisbehaviourOfTheSdkEndsInAKnownOutcomeOnTheMainThread) {
+  struct Fault {
+    const char* name;
+    AnswerMode mode;
+    vendor::ConversionKind kind;
+    // A success callback the SDK sends on its own after `after` seconds, with this media
+    // source (empty: none).
+    std::string again;
+    double after = 0;
+    // What the provider came to: announcements by 9.9 s and by 10.1 s of real time, in all,
+    // and the network it records.
+    int beforeTimeOut;
+    int afterTimeOut;
+    int announced;
+    std::string network;
+  };
+  const std::vector<Fault> faults = {
+      {"never answers", AnswerMode::Immediately, vendor::ConversionKind::Never, "", 0, 0, 1, 1, "unknown"},
+      {"answers twice", AnswerMode::Immediately, vendor::ConversionKind::NonOrganic, "example_network", 1.0, 2, 2, 2,
+       "example_network"},
+      {"answers after the time-out", AnswerMode::Immediately, vendor::ConversionKind::Never, "late", 15.0, 0, 1, 2, "late"},
+      {"answers from a thread of its own", AnswerMode::OnPluginThread, vendor::ConversionKind::NonOrganic, "", 0, 1, 1, 1,
+       "example_network"},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    NewInstall();
+    GrantStoredConsent();
+    ASSERT_TRUE(StartCore());
+    attribution->SetAnswerMode(fault.mode);
+    attribution->SetConversion({.kind = fault.kind});
+    logs.Clear();
+    Start();
+    const std::thread::id mainThread = std::this_thread::get_id();
+    bool onMainThread = true;
+    provider->ReceivedConversionData.Subscribe([&] { onMainThread = onMainThread && std::this_thread::get_id() == mainThread; });
+    bool sentAgain = fault.again.empty();
+    std::vector<int> byTenths;  // announcements after each tenth of a second
+    for (int tenth = 1; tenth <= 250; ++tenth) {
+      attribution->WaitForAnswers();
+      if (!sentAgain && tenth >= fault.after * 10) {
+        sentAgain = attribution->SendCallback(
+            "onConversionDataSuccess", R"({"af_status": "Non-organic", "media_source": ")" + fault.again + R"("})");
+      }
+      Tick(0.1);
+      byTenths.push_back(received);
+    }
+    EXPECT_EQ(byTenths[98], fault.beforeTimeOut) << "by 9.9 s";
+    EXPECT_EQ(byTenths[100], fault.afterTimeOut) << "by 10.1 s";
+    EXPECT_TRUE(provider->HasConversionData());
+    EXPECT_EQ(received, fault.announced);
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(Properties().at("ad_network"), fault.network);
+    EXPECT_TRUE(logs.Texts(engine::LogType::Warning).empty());
+    EXPECT_TRUE(logs.Texts(engine::LogType::Exception).empty());
+  }
 }
 
 TEST_F(AppsFlyerProviderTest, AFailureCallbackIsAKnownOutcomeAndDataInTimeCancelsTheTimeOut) {

@@ -96,6 +96,7 @@ TEST(QueueServerFaultTest, FaultsAreReadAsTheCommandLineWritesThem) {
       {"wrong-app", FaultKind::WrongApp, FaultTarget::Both, 0, 0, 0},
       {"huge", FaultKind::Huge, FaultTarget::Both, 0, 0, 0},
       {"reset", FaultKind::Reset, FaultTarget::Both, 0, 0, 0},
+      {"queue:redirect-loop*2", FaultKind::RedirectLoop, FaultTarget::Queue, 0, 2, 0},
       {"queue:slow=1500*3", FaultKind::Slow, FaultTarget::Queue, 0, 3, 1500},
   };
   for (const Case& c : good) {
@@ -219,6 +220,14 @@ TEST_F(QueueServerThreadTest, CountedFaultsSpoilOnlyTheirEndpointAndThenTheServe
   EXPECT_EQ(cut.rfind("{\"app\":", 0), 0u) << "it starts as an answer";
   server->SetFault(*ParseFault("reset*1"));
   EXPECT_EQ(Post("api/queue", kQuery).error, http::TransportError::ConnectionLost);
+  EXPECT_EQ(Post("api/queue", kQuery).statusCode, 200);
+  // A redirect to itself that keeps the method (307), until the fault's count is used up.
+  server->SetFault(*ParseFault("queue:redirect-loop*2"));
+  for (int answer = 0; answer < 2; ++answer) {
+    const http::Response redirected = Post("api/queue", kQuery);
+    EXPECT_EQ(redirected.statusCode, 307);
+    EXPECT_EQ(redirected.Header("Location").value_or(""), server->BaseUrl() + "api/queue");
+  }
   EXPECT_EQ(Post("api/queue", kQuery).statusCode, 200);
 }
 

@@ -29,7 +29,7 @@ Options:
   --record FILE       append one JSON line per request (method, path, headers, body)
   --fault SPEC        spoil answers of the API: [queue:|event:]KIND[*COUNT], KIND one of
                       a status (204, 400, 500, ...), malformed, truncated, wrong-types, no-ad-units,
-                      wrong-app, huge (50 MiB), reset, slow=MILLISECONDS; COUNT answers
+                      wrong-app, huge (50 MiB), reset, redirect-loop, slow=MILLISECONDS; COUNT answers
                       go wrong, then the server answers normally (default: all). Repeatable.
   --help              show this text
 

@@ -193,6 +193,8 @@ std::optional<Fault> ParseFault(std::string_view text, std::string* error) {
     fault.kind = FaultKind::Huge;
   } else if (text == "reset") {
     fault.kind = FaultKind::Reset;
+  } else if (text == "redirect-loop") {
+    fault.kind = FaultKind::RedirectLoop;
   } else if (text.starts_with("slow=")) {
     std::optional<int> milliseconds = ParseInt(text.substr(5));
     if (!milliseconds || *milliseconds < 0 || *milliseconds > 600'000) {
@@ -295,7 +297,7 @@ struct QueueServer::Impl {
   }
 
   // Applies a fault that replaces the answer; true when it did.
-  bool Spoil(const Fault& fault, httplib::Response& response) {
+  bool Spoil(const Fault& fault, const httplib::Request& request, httplib::Response& response) {
     switch (fault.kind) {
       case FaultKind::Status:
         if (fault.status == 204 || fault.status == 304) {
@@ -334,6 +336,11 @@ struct QueueServer::Impl {
                                       });
         return true;
       }
+      case FaultKind::RedirectLoop:
+        // 307 keeps the method and the body, so a client that follows it asks again the same way.
+        response.status = 307;
+        response.set_header("Location", Address(request.path));
+        return true;
       default:
         return false;
     }
@@ -342,7 +349,7 @@ struct QueueServer::Impl {
   void AnswerQueue(const httplib::Request& request, httplib::Response& response) {
     std::optional<Fault> fault = TakeFault(FaultTarget::Queue);
     if (fault && fault->kind == FaultKind::Slow && !Pause(fault->delay)) return Plain(response, 503, "stopping");
-    if (fault && Spoil(*fault, response)) return;
+    if (fault && Spoil(*fault, request, response)) return;
 
     Json query = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
     if (query.is_discarded() || !query.is_object()) {
@@ -410,7 +417,7 @@ struct QueueServer::Impl {
   void AnswerEvent(const httplib::Request& request, httplib::Response& response) {
     std::optional<Fault> fault = TakeFault(FaultTarget::Event);
     if (fault && fault->kind == FaultKind::Slow && !Pause(fault->delay)) return Plain(response, 503, "stopping");
-    if (fault && Spoil(*fault, response)) return;
+    if (fault && Spoil(*fault, request, response)) return;
     Json event = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
     if (event.is_discarded() || !event.is_object()) {
       return JsonAnswer(response, 400, {{"error", "the body is not a JSON object"}});

@@ -67,6 +67,7 @@ enum class FaultKind {
   WrongApp,    // the right answer, for another app id
   Huge,        // 200 with a body of 50 MiB
   Reset,       // announce an answer, send half of it, drop the connection
+  RedirectLoop,  // 307 to the same address, for ever
   Slow,        // the right answer after `delay`
 };
 
@@ -83,7 +84,7 @@ struct Fault {
 
 // Parses a fault as the command line writes it: [queue:|event:]KIND[*COUNT], KIND one of a
 // status number (100-599), "malformed", "truncated", "wrong-types", "no-ad-units", "wrong-app", "huge",
-// "reset", "slow=MILLISECONDS". Nullopt with `error` set for anything else.
+// "reset", "redirect-loop", "slow=MILLISECONDS". Nullopt with `error` set for anything else.
 std::optional<Fault> ParseFault(std::string_view text, std::string* error = nullptr);
 
 struct Options {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -78,7 +79,35 @@ constexpr float kLargeBannerWidth = 700.0f;
 
 bool TavikWaterfallSource::UseIpadBanner() { return BannerController::GetSupportedBannerSize().x > kLargeBannerWidth; }
 
-TavikWaterfallSource::TavikWaterfallSource() : client(http::ClientOptions{.maxResponseBytes = kMaxResponseBytes}) {}
+namespace {
+
+std::mutex g_queryTimeLimitsLock;
+std::optional<TavikWaterfallSource::QueryTimeLimits> g_queryTimeLimits;
+
+http::ClientOptions QueryClientOptions() {
+  TavikWaterfallSource::QueryTimeLimits limits = TavikWaterfallSource::DefaultQueryTimeLimits();
+  {
+    std::lock_guard lock(g_queryTimeLimitsLock);
+    if (g_queryTimeLimits) limits = *g_queryTimeLimits;
+  }
+  return http::ClientOptions{.timeout = limits.total,
+                             .stallTimeout = limits.stall,
+                             .maxResponseBytes = TavikWaterfallSource::kMaxResponseBytes};
+}
+
+}  // namespace
+
+TavikWaterfallSource::QueryTimeLimits TavikWaterfallSource::DefaultQueryTimeLimits() {
+  const http::ClientOptions defaults;
+  return {defaults.stallTimeout, defaults.timeout};
+}
+
+void TavikWaterfallSource::SetQueryTimeLimits(QueryTimeLimits limits) {
+  std::lock_guard lock(g_queryTimeLimitsLock);
+  g_queryTimeLimits = limits;
+}
+
+TavikWaterfallSource::TavikWaterfallSource() : client(QueryClientOptions()) {}
 
 TavikWaterfallSource::~TavikWaterfallSource() {
   if (auto consent = consentService_.lock()) consent->ConsentStatusChanged.Unsubscribe(consentSubscription_);

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,16 @@ class TavikWaterfallSource : public IWaterfallsSource, public std::enable_shared
   // A queue answer of a few hundred ads is well under a megabyte; anything far larger is
   // refused by the client before it is read (a transport failure, tried again).
   static constexpr std::uint64_t kMaxResponseBytes = 4ull << 20;
+
+  // The time limits of the queue query's transfers: no byte for `stall` or no whole answer
+  // within `total` ends an attempt like a failed connection. The HTTP client's defaults
+  // unless set; a source takes them when it is made (tests shorten them).
+  struct QueryTimeLimits {
+    std::chrono::milliseconds stall;
+    std::chrono::milliseconds total;
+  };
+  static QueryTimeLimits DefaultQueryTimeLimits();
+  static void SetQueryTimeLimits(QueryTimeLimits limits);
 
   TavikWaterfallSource();
   ~TavikWaterfallSource() override;

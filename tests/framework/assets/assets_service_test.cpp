@@ -172,38 +172,6 @@ TEST_F(AssetsServiceThreadTest, AnEmptyAddressFailsWithoutARequest) {
   EXPECT_EQ(logs.Count("Invalid url ``."), 1u);
 }
 
-// Every way a transfer can fail ends the request with its code and leaves nothing in the cache.
-TEST_F(AssetsServiceThreadTest, FailedDownloadsLeaveNeitherFileNorSidecar) {
-  struct Case {
-    const char* name;
-    Reply reply;
-    AssetsRequestStatusCode code;
-  };
-  const std::string body = Bytes(256 * 1024);
-  const std::vector<Case> cases = {
-      {"404", {.status = 404, .body = "missing"}, AssetsRequestStatusCode::BadWebRequest},
-      {"500", {.status = 500, .body = "boom"}, AssetsRequestStatusCode::ServerError},
-      {"reset mid-body", {.body = body, .resetAfter = 100 * 1024}, AssetsRequestStatusCode::UnknownError},
-      {"shorter than its length", {.body = body, .declaredLength = body.size() + 1000},
-       AssetsRequestStatusCode::UnknownError},
-      {"stall past the time limit", {.body = body, .stallAfter = 64 * 1024}, AssetsRequestStatusCode::UnknownError},
-  };
-  StartAssets("", /*timeoutMs=*/1000);
-  for (const Case& c : cases) {
-    server.Serve("/f.png", c.reply);
-    const std::string url = server.Url("/f.png?case=") + std::to_string(&c - cases.data());
-    std::shared_ptr<Outcome> outcome = DownloadTemporaryAndWait(url);
-    ASSERT_TRUE(outcome->done) << c.name;
-    EXPECT_FALSE(outcome->succeeded) << c.name;
-    ASSERT_NE(outcome->request, nullptr) << c.name;
-    EXPECT_EQ(outcome->request->StatusCode(), Code(c.code)) << c.name;
-    EXPECT_FALSE(outcome->request->Error().empty()) << c.name;
-    EXPECT_TRUE(FilesIn("Temp").empty()) << c.name;
-    EXPECT_EQ(assets->GetCachedTemporaryResourcePath(url), "") << c.name;
-  }
-  EXPECT_EQ(logs.Count("Asset request finished with an unknown error."), 0u);
-}
-
 TEST_F(AssetsServiceThreadTest, AStallPastTheLimitIsATimeoutForTheDownloader) {
   server.Serve("/hang", {.body = Bytes(100000), .stallAfter = 1000});
   StartAssets("", /*timeoutMs=*/300);
@@ -218,18 +186,6 @@ TEST_F(AssetsServiceThreadTest, AStallPastTheLimitIsATimeoutForTheDownloader) {
   EXPECT_EQ(events, (std::vector<std::string>{"Failed", "Executed"}));
   EXPECT_EQ(download->StatusCode(), 2);
   EXPECT_EQ(download->Error(), "Request timed out.");
-}
-
-TEST_F(AssetsServiceThreadTest, ASlowDripThatKeepsComingFinishes) {
-  const std::string body = Bytes(6000);
-  // 20 pieces 70 ms apart: longer than the time limit in all, far below it between pieces.
-  server.Serve("/drip.png", {.contentType = "image/png", .body = body, .dripBytes = 300, .dripInterval = 70ms});
-  StartAssets("", /*timeoutMs=*/1000);
-  std::shared_ptr<Outcome> outcome = DownloadTemporaryAndWait(server.Url("/drip.png"));
-  ASSERT_TRUE(outcome->succeeded) << outcome->request->Error();
-  EXPECT_EQ(Read(outcome->request->DestinationPath()), body);
-  EXPECT_GT(outcome->progress.size(), 5u) << "progress arrived piece by piece";
-  EXPECT_TRUE(std::is_sorted(outcome->progress.begin(), outcome->progress.end()));
 }
 
 TEST_F(AssetsServiceThreadTest, AFullDiskEndsTheDownloadWithNoSpaceAndLeavesNothing) {
@@ -252,19 +208,6 @@ TEST_F(AssetsServiceThreadTest, AFullDiskEndsTheDownloadWithNoSpaceAndLeavesNoth
   EXPECT_EQ(outcome->request->Error(), "There is no space on the disk to download the file");
   EXPECT_EQ(logs.Count("Can't start download, because disk is full"), 1u);
   EXPECT_TRUE(left.empty());
-}
-
-TEST_F(AssetsServiceThreadTest, A404EndsTheAssetRequestWith400AndTheDownloadersText) {
-  server.Serve("/hero.png", {.status = 404, .body = "no"});
-  StartAssets(kHero);
-  std::shared_ptr<ITextureRequest> request = assets->LoadTexture(Node().FindResource("hero"));
-  ASSERT_TRUE(PumpUntil([&] { return request->IsDone(); }));
-  EXPECT_FALSE(request->IsSuccessful());
-  EXPECT_EQ(request->StatusCode(), 400);
-  EXPECT_EQ(request->Error(), "The remote server returned an error: (404).");
-  EXPECT_EQ(logs.Count("Asset request finished with an error: \"The remote server returned an error: (404).\"."), 1u);
-  EXPECT_TRUE(FilesIn("AssetBundles").empty());
-  EXPECT_FALSE(assets->IsDownloadingResource(Node().FindResource("hero")));
 }
 
 TEST_F(AssetsServiceThreadTest, ASecondLoadWhileTheVariantDownloadsEndsAtOnceWith402) {

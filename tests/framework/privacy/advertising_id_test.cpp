@@ -51,6 +51,28 @@ TEST_F(AdvertisingIdTest, ThreadConcurrentQueriesShareOneFetchAndALaterQueryFetc
   EXPECT_NE(Await(third), a);
 }
 
+// The identifier follows the user across apps: the lines about an answer say that one came
+// and how long it is, never what it is, at every level.
+TEST_F(AdvertisingIdTest, ThreadTheIdentifierNeverReachesTheLog) {
+  const std::string all = R"({"outputType": "Pellago.FilteredLogger.EngineOutput", "typeFilter": 2147483647})";
+  WriteConfig(R"("loggerConfig": {"releaseBuildFilterSettings": )" + all + R"(, "devBuildFilterSettings": )" + all +
+              R"(, "editorFilterSettings": )" + all + "}");
+  ASSERT_TRUE(StartCore());
+  const std::string id = "5d2f8c1e-7a3b-4c9d-9e21-0f6a4b8c7d13";
+  plugins.advertisingId->SetAnswer({id, false, ""});
+  auto query = Service()->GetAdvertisingIdInfoAsync();
+  Answer();
+  EXPECT_EQ(Await(query)->Id, id) << "the service still hands the identifier to its callers";
+  EXPECT_EQ(logs.Count("AndroidAdvertisingIdNativeProxy::AdvertisingIdInfoReceived isLimitAdTrackingEnabled: False id: "
+                       "(hidden, 36 characters) errorMessage: "),
+            1u);
+  EXPECT_EQ(logs.Count("AndroidAdvertisingIdService::OnAdvertisingIdInfoReceived AdvertisingIdInfo.ConsentStatus: "
+                       "Granted AdvertisingIdInfo.Id: (hidden, 36 characters)"),
+            1u);
+  for (const auto& line : logs.Lines()) EXPECT_EQ(line.text.find(id), std::string::npos) << line.text;
+  EXPECT_EQ(LoggedAdvertisingId(""), "(none)");
+}
+
 TEST_F(AdvertisingIdTest, ThreadStatusChangesAreRaisedOnlyWhenTheStatusChanges) {
   ASSERT_TRUE(StartCore());
   auto service = Service();

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
 #include <thread>
 
+#include "base/text.h"
 #include "platform/engine/preference_store.h"
 #include "platform/engine/service_test_support.h"
 
@@ -318,6 +321,55 @@ TEST_F(PlayerPrefsTest, UseWithoutAnOpenStoreWarnsOnceAndKeepsValuesInMemory) {
   std::vector<LogEntry> warnings = log.OfType(LogType::Warning);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].text.find("before a preference store was opened"), std::string::npos);
+}
+
+// Each change is reported right before the store has it and again once it does, with the
+// value's text form; a deletion has no text, and DeleteAll names no key.
+TEST_F(PlayerPrefsTest, EveryChangeIsReportedBeforeAndOnceItIsStored) {
+  PlayerPrefs::Open(File());
+  PlayerPrefs::SetString("kept", "old");
+  struct Seen {
+    std::string key;
+    std::optional<std::string> text;
+    bool committed;
+    std::string storedThen;  // what the store answered for the key inside the report
+  };
+  std::vector<Seen> seen;
+  const base::Subscription id = PlayerPrefs::Writes.Subscribe([&](const PreferenceWrite& write) {
+    const std::string key(write.key);
+    std::string stored = "(none)";
+    if (key.empty()) {
+      stored = PlayerPrefs::HasKey("kept") ? "kept" : "(empty)";
+    } else if (PlayerPrefs::HasKey(key)) {
+      stored = PlayerPrefs::GetString(key, "(not a string)");
+      if (stored == "(not a string)") stored = std::to_string(PlayerPrefs::GetInt(key, -1));
+      if (stored == "-1") stored = base::ToText(PlayerPrefs::GetFloat(key, -1.0f));
+    }
+    seen.push_back({key, write.text, write.committed, stored});
+  });
+  PlayerPrefs::SetInt("count", 7);
+  PlayerPrefs::SetFloat("revenue", 0.58f);
+  PlayerPrefs::SetString("kept", "new");
+  PlayerPrefs::DeleteKey("count");
+  PlayerPrefs::DeleteAll();
+  PlayerPrefs::Writes.Unsubscribe(id);
+  PlayerPrefs::SetInt("unheard", 1);
+
+  const std::vector<std::tuple<std::string, std::optional<std::string>, bool, std::string>> expected = {
+      {"count", "7", false, "(none)"},     {"count", "7", true, "7"},
+      {"revenue", "0.58", false, "(none)"}, {"revenue", "0.58", true, "0.58"},
+      {"kept", "new", false, "old"},        {"kept", "new", true, "new"},
+      {"count", std::nullopt, false, "7"},  {"count", std::nullopt, true, "(none)"},
+      {"", std::nullopt, false, "kept"},    {"", std::nullopt, true, "(empty)"},
+  };
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].key, std::get<0>(expected[i]));
+    EXPECT_EQ(seen[i].text, std::get<1>(expected[i]));
+    EXPECT_EQ(seen[i].committed, std::get<2>(expected[i]));
+    EXPECT_EQ(seen[i].storedThen, std::get<3>(expected[i]));
+  }
 }
 
 }  // namespace

@@ -27,7 +27,12 @@ std::vector<std::string> RetryLines(const std::string& status) {
   return lines;
 }
 
-class TavikWaterfallSourceThreadTest : public TavikTest {};
+class TavikWaterfallSourceThreadTest : public TavikTest {
+ protected:
+  ~TavikWaterfallSourceThreadTest() override {
+    TavikWaterfallSource::SetQueryTimeLimits(TavikWaterfallSource::DefaultQueryTimeLimits());
+  }
+};
 
 TEST_F(TavikWaterfallSourceThreadTest, DeniedIdentifierSendsTheZeroIdfaAndNullIdfvByteForByte) {
   Privacy::SystemLocaleProvider::SetRegionInfo({"DE"});
@@ -176,21 +181,6 @@ TEST_F(TavikWaterfallSourceThreadTest, OnlyTheEnabledUnitsAreAskedForAndRead) {
   }
 }
 
-TEST_F(TavikWaterfallSourceThreadTest, ABadRequestIsNeverRetried) {
-  server.SetFault(*ParseFault("queue:400"));
-  Configure();
-  ASSERT_TRUE(StartCore());
-  SetIdentifierConsent(ConsentStatus::Denied);
-  auto source = StartSource();
-  ASSERT_TRUE(RunQuery(*source, 1.0));
-  Ticks(20);
-  ASSERT_EQ(QueueRequests().size(), 1u);
-  auto errors = TavikLines(engine::LogType::Error);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], "[tavik] Bad Request. No retry attempts will be made.\nRequest sent:" + QueueRequests()[0].body +
-                           "\nResponse received:{\"error\":\"fault 400\"}");
-}
-
 TEST_F(TavikWaterfallSourceThreadTest, AServerErrorIsTriedThreeTimesThreeSecondsApartOnTheEngineClock) {
   server.SetFault(*ParseFault("queue:500"));
   Configure();
@@ -233,48 +223,52 @@ TEST_F(TavikWaterfallSourceThreadTest, TwoServerErrorsThenAnAnswerFillTheQueues)
   EXPECT_TRUE(TavikLines(engine::LogType::Error).empty());
 }
 
-TEST_F(TavikWaterfallSourceThreadTest, NoContentEndsQuietly) {
-  server.SetFault(*ParseFault("queue:204"));
-  Configure();
-  ASSERT_TRUE(StartCore());
-  SetIdentifierConsent(ConsentStatus::Denied);
-  auto source = StartSource();
-  ASSERT_TRUE(RunQuery(*source, 1.0));
-  EXPECT_EQ(logs.Count("[tavik] queue request was successful, but no content is available for this app."), 1u);
-  EXPECT_EQ(QueueRequests().size(), 1u);
-  EXPECT_TRUE(TavikLines(engine::LogType::Warning).empty());
-  EXPECT_TRUE(TavikLines(engine::LogType::Error).empty());
-  for (auto& [unit, controller] : controllers) EXPECT_EQ(SetCount(unit), 0u);
-}
-
-// Answers that are not what the protocol promises: each ends in its log line, fills nothing
-// it should not, and ends within the engine time of three attempts.
-TEST_F(TavikWaterfallSourceThreadTest, BrokenAnswersEndInTheirLogLines) {
+// Every way the queue server can answer wrong, and what each ends in. This table is the one
+// place that states it (docs/reliability.md repeats it): the line the source logs last at
+// its level, how many attempts went out, whether any queue was filled, and, where the
+// outcome is quiet, that no other warning or error came. Each ends within the engine time of
+// three attempts and the real time of three transfer limits.
+TEST_F(TavikWaterfallSourceThreadTest, EachFaultOfTheServerEndsInItsLogLine) {
   const std::string exception = "[tavik] Exception during communication with server.\n";
+  const std::string givenUp = "[tavik] Could not fetch queue data after 3 failed attempts.";
   struct Case {
     const char* fault;
-    std::string expected;  // the start of the last line logged at `type`
+    std::string expected;  // the start of the last line logged at `type` ...
+    std::string ending;    // ... and its end
     engine::LogType type;
+    std::size_t attempts;
+    // Requests the server answered: one per attempt, each redirect one more, none yet for a
+    // stalled one the source gave up on.
     std::size_t requests;
     bool fills;
+    bool quiet;  // no other warning or error of the source
   };
   const Case cases[] = {
-      {"malformed", "[tavik] Queue response was successful, but the response body is null!", engine::LogType::Warning, 1,
-       false},
-      {"truncated", exception + "Pellago::InvalidJsonFormatException: ", engine::LogType::Error, 1, false},
+      {"400", "[tavik] Bad Request. No retry attempts will be made.\nRequest sent:",
+       "\nResponse received:{\"error\":\"fault 400\"}", engine::LogType::Error, 1, 1, false, true},
+      {"500", givenUp, "", engine::LogType::Error, 3, 3, false, false},
+      {"204", "[tavik] queue request was successful, but no content is available for this app.", "",
+       engine::LogType::Log, 1, 1, false, true},
+      {"malformed", "[tavik] Queue response was successful, but the response body is null!", "",
+       engine::LogType::Warning, 1, 1, false, true},
+      {"truncated", exception + "Pellago::InvalidJsonFormatException: ", "", engine::LogType::Error, 1, 1, false, false},
       {"no-ad-units", exception + "Pellago::InvalidOperationException: The queue response has no \"ad_units\" object",
-       engine::LogType::Error, 1, false},
+       "", engine::LogType::Error, 1, 1, false, false},
       {"wrong-types",
        exception + "Pellago::CrossPromo::Tavik::QueueResponseFormatException: The queue response's \"app\" is a "
                    "number, not a string",
-       engine::LogType::Error, 1, false},
+       "", engine::LogType::Error, 1, 1, false, false},
       {"wrong-app",
        "[tavik] Queue response has a different app id than queried!. Queried: `com.ostrevan.arena.test` Got: "
        "`com.example.another.app`",
-       engine::LogType::Warning, 1, true},
-      {"huge", "[tavik] Could not fetch queue data after 3 failed attempts.", engine::LogType::Error, 3, false},
-      {"reset", "[tavik] Could not fetch queue data after 3 failed attempts.", engine::LogType::Error, 3, false},
+       "", engine::LogType::Warning, 1, 1, true, false},
+      {"huge", givenUp, "", engine::LogType::Error, 3, 3, false, false},
+      {"reset", givenUp, "", engine::LogType::Error, 3, 3, false, false},
+      {"redirect-loop", givenUp, "", engine::LogType::Error, 3, 3 * 11, false, false},
+      {"slow=2000", givenUp, "", engine::LogType::Error, 3, 0, false, false},
   };
+  // A stall past the limit: the server holds its answer for 2 s, the source waits 300 ms.
+  TavikWaterfallSource::SetQueryTimeLimits({.stall = 300ms, .total = 1000ms});
   Configure();
   ASSERT_TRUE(StartCore());
   SetIdentifierConsent(ConsentStatus::Denied);
@@ -287,10 +281,28 @@ TEST_F(TavikWaterfallSourceThreadTest, BrokenAnswersEndInTheirLogLines) {
     const std::size_t before = QueueRequests().size();
     auto source = StartSource();
     ASSERT_TRUE(RunQuery(*source, 1.0));
-    EXPECT_EQ(QueueRequests().size() - before, c.requests);
+    std::size_t attempts = 0;
+    for (int attempt = 1; attempt <= 3; ++attempt)
+      attempts += logs.Count("Querying " + QueueUrl() + " on attempt " + std::to_string(attempt) + " of 3");
+    EXPECT_EQ(attempts, c.attempts);
+    if (c.requests > 0) {
+      EXPECT_EQ(QueueRequests().size() - before, c.requests);
+    }
     auto lines = TavikLines(c.type);
     ASSERT_FALSE(lines.empty()) << AllLogs();
     EXPECT_EQ(lines.back().substr(0, c.expected.size()), c.expected) << lines.back();
+    EXPECT_TRUE(lines.back().ends_with(c.ending)) << lines.back();
+    if (!c.ending.empty()) {
+      EXPECT_NE(lines.back().find(QueueRequests().back().body), std::string::npos) << "the line names the request";
+    }
+    if (c.type == engine::LogType::Error && c.attempts == 3) {
+      EXPECT_EQ(TavikLines(engine::LogType::Warning).size(), 3u) << "one warning per failed attempt";
+    }
+    if (c.quiet) {
+      EXPECT_EQ(TavikLines(engine::LogType::Warning).size() + TavikLines(engine::LogType::Error).size(),
+                c.type == engine::LogType::Log ? 0u : 1u)
+          << AllLogs();
+    }
     EXPECT_EQ(SetCount(AdUnit::Interstitial), c.fills ? 1u : 0u);
     source->Deinitialize();
   }
