@@ -968,8 +968,11 @@ std::optional<F> ParseFloating(std::string_view text) {
     const std::size_t expStart = i;
     while (i < text.size() && IsDigit(text[i])) clean += text[i++];
     if (i == expStart) return std::nullopt;
-    if (std::from_chars(text.data() + expStart, text.data() + i, exponent).ec != std::errc()) {
-      exponent = std::numeric_limits<int>::max();  // only the direction matters from here
+    // Past the int range only the direction matters; the bound also keeps the magnitude sum
+    // below from overflowing.
+    if (std::from_chars(text.data() + expStart, text.data() + i, exponent).ec != std::errc() ||
+        exponent > std::numeric_limits<int>::max()) {
+      exponent = std::numeric_limits<int>::max();
     }
     if (expNegative) exponent = -exponent;
   }

@@ -137,7 +137,10 @@ void SpdlogAcceptedSite(spdlog::logger& logger) {
 constexpr std::size_t kSites = 512;
 template <class F, std::size_t... I>
 constexpr auto Table(std::index_sequence<I...>, F make) {
-  return std::array{make(std::integral_constant<std::size_t, I>{})...};
+  // The element type is spelled out: deducing it folds over every element, which clang
+  // refuses past 256 of them.
+  using Entry = decltype(make(std::integral_constant<std::size_t, 0>{}));
+  return std::array<Entry, sizeof...(I)>{make(std::integral_constant<std::size_t, I>{})...};
 }
 const auto kFilteredSites =
     Table(std::make_index_sequence<kSites>{}, [](auto n) { return &Filtered::Site<decltype(n)::value>; });

@@ -63,7 +63,9 @@ struct TreeExtras;
 
 }  // namespace detail
 
-class PropertyTree : private SmartPropertyOwner {
+// Final: the private owner interface makes the class polymorphic, and a tree is never a base,
+// so its destructor need not be virtual.
+class PropertyTree final : private SmartPropertyOwner {
  public:
   using Property = SmartProperty<std::string>;
   using PropertyPtr = std::shared_ptr<Property>;

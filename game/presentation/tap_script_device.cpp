@@ -3,6 +3,7 @@
 // the device.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "base/event.h"
@@ -19,9 +20,11 @@
 
 namespace {
 
+// A screen coordinate of a drag: a number the engine's float points can hold. A larger one
+// would become an infinite point, and the distance to it no number of frames.
 bool FiniteNumber(const std::string& text, double& value) {
   std::optional<double> parsed = base::ParseDouble(text);
-  if (!parsed || !std::isfinite(*parsed)) return false;
+  if (!parsed || !std::isfinite(*parsed) || std::fabs(*parsed) > std::numeric_limits<float>::max()) return false;
   value = *parsed;
   return true;
 }

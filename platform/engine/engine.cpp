@@ -152,7 +152,7 @@ void EngineImpl::Tick() {
   ResumeRoutines(RoutinePhase::EndOfFrame);
   ProcessPendingDestruction();
   SweepLists();
-  ++frameCount;
+  frameCount = FrameAfter(frameCount, 1);
   ticking = false;
 }
 

@@ -191,6 +191,8 @@ struct EngineImpl {
   double deltaTime = 0.0;
   double unscaledDeltaTime = 0.0;
   double timeScale = 1.0;
+  // Counts on past the int range by wrapping round (a year and more at 60 frames a second, or
+  // a fuzzing process's one engine) rather than overflowing; frames compare by FrameDistance.
   int frameCount = 0;
 
   void AdvanceTime();
@@ -246,6 +248,15 @@ struct EngineImpl {
 EngineImpl* CurrentImpl();
 // The live engine's state; throws std::logic_error without an engine.
 EngineImpl& RequireImpl();
+
+// `frame` moved on by `frames`, wrapping round past the int range.
+constexpr int FrameAfter(int frame, int frames) {
+  return static_cast<int>(static_cast<unsigned>(frame) + static_cast<unsigned>(frames));
+}
+// How many frames `later` comes after `earlier` (negative: before), across a wrap too.
+constexpr int FrameDistance(int later, int earlier) {
+  return static_cast<int>(static_cast<unsigned>(later) - static_cast<unsigned>(earlier));
+}
 
 template <class F>
 void EngineImpl::Call(Component& c, std::string_view what, F&& f) {

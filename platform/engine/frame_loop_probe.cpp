@@ -7,8 +7,10 @@ namespace engine::detail {
 void FrameLoopProbe::NextFrame() {
   EngineImpl& impl = RequireImpl();
   impl.AdvanceTime();
-  ++impl.frameCount;
+  impl.frameCount = FrameAfter(impl.frameCount, 1);
 }
+
+void FrameLoopProbe::SetFrameCount(int frame) { RequireImpl().frameCount = frame; }
 
 std::size_t FrameLoopProbe::ComponentCount() { return RequireImpl().components.size(); }
 

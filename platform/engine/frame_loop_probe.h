@@ -19,6 +19,8 @@ struct FrameLoopProbe {
   // What a frame does to time: the clock read, deltaTime and the times moved on, the frame
   // counter counted up (per-frame records such as the instanced draws follow it).
   static void NextFrame();
+  // Sets the frame counter, to reach frames a test could not tick its way to.
+  static void SetFrameCount(int frame);
   // The calls, as the frame makes them (without its bookkeeping).
   static void Update(Component& component) { component.Update(); }
   static void LateUpdate(Component& component) { component.LateUpdate(); }

@@ -16,7 +16,7 @@ void SetRoutineWait(RoutineRecord* record, std::coroutine_handle<> leaf, Routine
   record->leaf = leaf;
   record->wait = wait;
   // Between frames (before the first Tick, or from host code) the coming frame is the next.
-  record->waitFrame = m.ticking ? m.frameCount : m.frameCount - 1;
+  record->waitFrame = m.ticking ? m.frameCount : FrameAfter(m.frameCount, -1);
   seconds = std::max(0.0, seconds);
   if (wait == RoutineWait::GameTime) record->until = m.time + seconds;
   if (wait == RoutineWait::RealTime) record->until = m.Realtime() + seconds;
@@ -100,7 +100,7 @@ bool EngineImpl::Ready(RoutineRecord& r, RoutinePhase phase) {
       break;
   }
   if (r.wait == RoutineWait::Task) return *r.taskDone;
-  if (r.waitFrame >= frameCount) return false;  // waits begun this frame resume from the next
+  if (FrameDistance(frameCount, r.waitFrame) <= 0) return false;  // waits begun this frame resume from the next
   switch (r.wait) {
     case RoutineWait::NextFrame:
       return true;

@@ -126,9 +126,37 @@ class BinaryStructure {
     for (std::uint64_t i = 0; i < references; ++i) {
       const std::uint64_t ref = ReadUnsigned(at + static_cast<std::size_t>(i) * refSize_, refSize_);
       if (ref >= objectCount_) Fail("a reference names no object");
+      // A dictionary's keys come first.
+      if (kind == 0xD && i < count) CheckKey(static_cast<std::size_t>(ref));
       contents.children.push_back(static_cast<std::size_t>(ref));
     }
     return contents;
+  }
+
+  // libplist stops the process (an assertion) on a key whose text holds a NUL character, so
+  // such a key is refused here. Keys of other kinds libplist refuses itself.
+  void CheckKey(std::size_t object) const {
+    std::size_t at = ObjectOffset(object);
+    const std::uint8_t marker = bytes_[at];
+    const std::uint8_t kind = marker >> 4;
+    if (kind != 0x5 && kind != 0x6) return;
+    std::uint64_t length = marker & 0x0F;
+    ++at;
+    if (length == 0x0F) {
+      if (at >= tableOffset_) Fail("a key's length is missing");
+      const std::uint8_t lengthMarker = bytes_[at];
+      if ((lengthMarker >> 4) != 0x1 || (lengthMarker & 0x0F) > 3) Fail("a key's length is malformed");
+      const std::size_t lengthSize = std::size_t{1} << (lengthMarker & 0x0F);
+      length = ReadUnsigned(at + 1, lengthSize);
+      at += 1 + lengthSize;
+    }
+    const std::size_t unit = kind == 0x6 ? 2 : 1;  // ASCII bytes or UTF-16 code units
+    if (length > tableOffset_ || at > tableOffset_ || length > (tableOffset_ - at) / unit)
+      Fail("a key runs past the object area");
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::size_t first = at + i * unit;
+      if (bytes_[first] == 0 && (unit == 1 || bytes_[first + 1] == 0)) Fail("a key holds a NUL character");
+    }
   }
 
   // Depth counts the containers on a path: a dictionary of scalars is 1 deep.

@@ -274,6 +274,8 @@ TEST(ParseTest, FloatingPoint) {
   const Case good[] = {{"1.5", 1.5},     {" -2.5e3 ", -2500},  {"1E+05", 1e5},    {".5", 0.5},
                        {"5.", 5},        {"+0.25", 0.25},      {"1,000.5", 1000.5}, {"1e-400", 0},
                        {"0e999999999999999999999", 0},         {"123.456", 123.456},
+                       // Exponents at the ends of the 64-bit range: tiny is zero.
+                       {"1e-9223372036854775807", 0},          {"0.001e-9223372036854775807", 0},
                        {"1.7976931348623157E+308", std::numeric_limits<double>::max()}};
   for (const auto& c : good) EXPECT_EQ(base::ParseDouble(c.text), c.expected) << c.text;
   EXPECT_TRUE(std::signbit(*base::ParseDouble("-1e-400")));
@@ -281,7 +283,8 @@ TEST(ParseTest, FloatingPoint) {
   EXPECT_EQ(base::ParseDouble("Infinity"), std::numeric_limits<double>::infinity());
   EXPECT_EQ(base::ParseDouble(" -infinity"), -std::numeric_limits<double>::infinity());
   const char* bad[] = {"",    ".",   "1e",  "e5",     "1e+",  "abc",  "1.5f", "0x1p3", "1..5",
-                       ",5",  "1e400", "-1e999999999999999999999", "inf", "- 1", "1 .5"};
+                       ",5",  "1e400", "-1e999999999999999999999", "inf", "- 1", "1 .5",
+                       "1e9223372036854775807", "12e9223372036854775806", "-1e00009223372036854775807"};
   for (const char* text : bad) EXPECT_EQ(base::ParseDouble(text), std::nullopt) << "\"" << text << "\"";
 
   EXPECT_EQ(base::ParseFloat("0.58"), 0.58f);

@@ -37,11 +37,21 @@ bool IsFiniteNumber(const void* value, const base::TypeDesc& type) {
   return true;
 }
 
+// A character is written as its decimal code, which the reader takes as a code only when it
+// is not a single character: the codes 0 to 9 would read back as the digits '0' to '9'. Those
+// are written as the character itself, JSON-escaped and quoted ("\u0005"), which reads back
+// as that one character.
+bool IsOneDigitCharCode(const void* value, const base::TypeDesc& type) {
+  return type.kind == TypeKind::Char && *static_cast<const char16_t*>(value) < 10;
+}
+
 std::string ScalarText(const void* value, const base::TypeDesc& type) {
   switch (type.kind) {
     case TypeKind::Bool:
       return *static_cast<const bool*>(value) ? "true" : "false";
     case TypeKind::Char:
+      if (IsOneDigitCharCode(value, type))
+        return std::string("\\u000") + static_cast<char>('0' + *static_cast<const char16_t*>(value));
       return base::ToText(static_cast<std::uint64_t>(*static_cast<const char16_t*>(value)));
     case TypeKind::DateTime:
       return static_cast<const base::DateTime*>(value)->ToSortableString();
@@ -144,7 +154,7 @@ class Writer {
         // NaN and the infinities have no JSON number form; bare, their text would make the
         // whole document unreadable to any other reader, so they are written as strings
         // (which read back into the number as they are).
-        if (asString || !IsFiniteNumber(value, type)) {
+        if (asString || !IsFiniteNumber(value, type) || IsOneDigitCharCode(value, type)) {
           Quoted(ScalarText(value, type));
         } else {
           out_ += ScalarText(value, type);

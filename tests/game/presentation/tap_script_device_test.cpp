@@ -66,6 +66,16 @@ TEST_F(TapScriptDeviceTest, AVeryLongStretchTakesLongerStepsNotMoreFrames) {
   EXPECT_EQ(trail[trail.size() - 2], "Moved 1e+06,0");
 }
 
+// Points at the ends of the engine's float range still make a drag of a bounded number of
+// frames; a coordinate past them has no float point and is refused when the script is read.
+TEST_F(TapScriptDeviceTest, ADragAcrossTheWholeFloatRangeIsBounded) {
+  EXPECT_EQ(Run("drag -3.4e38 -3.4e38 3.4e38 3.4e38\n"), 0);
+  EXPECT_EQ(trail.size(), static_cast<std::size_t>(TapScript::kMaxDragFrames) + 2);
+  std::vector<std::string> errors;
+  EXPECT_TRUE(TapScript::Parse("drag 0 0 1e300 -1e300\ndrag 0 0 4e38 0\n", errors).empty());
+  EXPECT_EQ(errors, (Names{"line 1: 'drag' needs numbers", "line 2: 'drag' needs numbers"}));
+}
+
 TEST_F(TapScriptDeviceTest, APressTapsTheButtonWithThatLabelOrSaysThereIsNone) {
   engine::GameObject* button = engine::GameObject::Create("StartButton");
   engine::RectTransform* area = button->AddComponent<engine::RectTransform>();

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
 #include "base/task.h"
+#include "platform/engine/frame_loop_probe.h"
 #include "platform/engine/time.h"
 #include "support/engine_test.h"
 
@@ -98,6 +100,24 @@ Routine Outer(Strings* log, bool fail) {
     log->push_back(std::string("outer:caught ") + e.what());
   }
   log->push_back("outer:end");
+}
+
+// The frame counter wraps round past the int range, and a wait spanning the wrap still ends
+// on the next frame.
+TEST_F(RoutineTest, TheFrameCounterWrapsRoundAndWaitsGoOnAcrossIt) {
+  auto* host = GameObject::Create("host")->AddComponent<Host>();
+  detail::FrameLoopProbe::SetFrameCount(std::numeric_limits<int>::max());
+  bool flag = true;
+  int resumedAt = 0;
+  host->StartCoroutine(WaitFor(&flag, &resumedAt));
+  Tick();
+  EXPECT_EQ(Time::frameCount(), std::numeric_limits<int>::min());
+  EXPECT_EQ(resumedAt, std::numeric_limits<int>::max());
+  resumedAt = 0;
+  host->StartCoroutine(WaitFor(&flag, &resumedAt));
+  Tick();
+  EXPECT_EQ(resumedAt, std::numeric_limits<int>::min()) << "a wait begun before the wrap ends after it";
+  EXPECT_EQ(Time::frameCount(), std::numeric_limits<int>::min() + 1);
 }
 
 TEST_F(RoutineTest, AnAwaitedRoutineRunsToItsEndBeforeTheOuterOneGoesOn) {

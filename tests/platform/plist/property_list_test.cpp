@@ -129,6 +129,18 @@ TEST(PropertyListTest, ARepeatedKeyKeepsItsLastValue) {
   EXPECT_EQ(root.Find("a")->AsString(), "3");
 }
 
+TEST(PropertyListTest, BinaryKeysReadInBothTextKinds) {
+  // {"a": true, "b\u00e9": false}: an ASCII key and a UTF-16 one.
+  const std::vector<std::uint8_t> bytes =
+      BinaryList({{0xD2, 0x01, 0x02, 0x03, 0x04}, {0x51, 'a'}, {0x62, 0x00, 'b', 0x00, 0xE9}, {0x09}, {0x08}});
+  const Value root = plist::Parse(Bytes(bytes));
+  ASSERT_TRUE(root.IsDictionary());
+  ASSERT_NE(root.Find("a"), nullptr);
+  EXPECT_TRUE(root.Find("a")->AsBoolean());
+  ASSERT_NE(root.Find("b\xC3\xA9"), nullptr);
+  EXPECT_FALSE(root.Find("b\xC3\xA9")->AsBoolean());
+}
+
 TEST(PropertyListTest, BadInputIsOneErrorNeverACrash) {
   std::vector<std::uint8_t> truncated = ReadBytes(kData / "sample_binary.plist");
   truncated.resize(truncated.size() / 2);
@@ -139,6 +151,9 @@ TEST(PropertyListTest, BadInputIsOneErrorNeverACrash) {
   std::vector<std::uint8_t> cycle = BinaryList({Array({1}), Array({0})});  // 0 holds 1 holds 0
   std::vector<std::uint8_t> danglingRef = BinaryList({Array({7})});
   std::vector<std::uint8_t> badLength = BinaryList({{0xAF, 0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}});
+  // {key: true} with a key that holds a NUL: libplist would stop the process on it.
+  std::vector<std::uint8_t> nulAsciiKey = BinaryList({{0xD1, 0x01, 0x02}, {0x53, 'a', 0x00, 'b'}, {0x09}});
+  std::vector<std::uint8_t> nulUnicodeKey = BinaryList({{0xD1, 0x01, 0x02}, {0x62, 0x00, 'a', 0x00, 0x00}, {0x09}});
   std::string xmlSample(reinterpret_cast<const char*>(ReadBytes(kData / "sample_xml.plist").data()),
                         ReadBytes(kData / "sample_xml.plist").size());
   struct Case {
@@ -159,6 +174,8 @@ TEST(PropertyListTest, BadInputIsOneErrorNeverACrash) {
       {"reference cycle", cycle},
       {"dangling reference", danglingRef},
       {"container length past the end", badLength},
+      {"key with a NUL", nulAsciiKey},
+      {"unicode key with a NUL", nulUnicodeKey},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -127,10 +127,20 @@ struct Node : Pellago::IDeserializationCallback {
   }
 };
 
+// A registered class whose construction is noted: outside text must not make it where it
+// cannot stand.
+struct Tripwire {
+  static inline int made = 0;
+  Tripwire() { ++made; }
+  int value = 0;
+};
+
 class JsonObjectTest : public json_test::JsonTest {
  protected:
   JsonObjectTest() {
     auto& r = Registry();
+    r.Class<Tripwire>("Tests.Tripwire", "Tests").Field("value", &Tripwire::value);
+    Tripwire::made = 0;
     r.Enum<Color>("Tests.Color", {{"Red", 0}, {"Green", 1}, {"Blue", 2}});
     r.Enum<Flags>("Tests.Flags", {{"None", 0}, {"A", 1}, {"B", 2}}, true);
     r.Class<Base>("Tests.Base", "Tests").Field("baseValue", &Base::baseValue);
@@ -306,6 +316,27 @@ TEST_F(JsonObjectTest, WrittenObjectsReadBackEqual) {
   EXPECT_EQ(back->child->items, (std::vector<int>{1, 2, 3}));
 }
 
+// A character reads back as itself whatever its code: in a field, in a list and as a
+// dictionary key. The codes 0 to 9 are the ones whose decimal form is a digit, which the
+// reader takes as that digit character.
+TEST_F(JsonObjectTest, EveryCharacterReadsBackAsItself) {
+  for (const char16_t c : {u'\0', u'\x01', u'\x09', u'\x0a', u'0', u'9', u'A', u'\u00e9', u'\xD800', u'\uFFFF'}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    Settings s;
+    s.letter = c;
+    const std::string text = Json::SerializeToString(s);
+    auto back = Json::DeserializeFromString<Settings>(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->letter, c) << text;
+    const std::vector<char16_t> list{c, u'x'};
+    EXPECT_EQ(*Json::DeserializeFromString<std::vector<char16_t>>(Json::SerializeToString(list)), list);
+    const std::map<char16_t, int> keyed{{c, 1}, {u'z', 2}};
+    EXPECT_EQ((*Json::DeserializeFromString<std::map<char16_t, int>>(Json::SerializeToString(keyed))), keyed);
+  }
+  // Files written before still read: a bare one-digit code is that digit.
+  EXPECT_EQ(Json::DeserializeFromString<Settings>(R"({"letter":5})")->letter, u'5');
+}
+
 // JSON null, or the text "null", sets a field empty; only a text field keeps a quoted "null".
 // NaN and the infinities have no JSON number form: they are written as strings so that the
 // document stays readable, and they read back into the number.
@@ -477,6 +508,38 @@ TEST_F(JsonObjectTest, InstanceTypeIsEncodedForAbstractDeclarationsAndUsedWhenRe
   auto shape = Json::DeserializeFromString<IShape>(R"({"core_InstanceType":"Tests.Circle, Tests","radius":1})");
   ASSERT_TRUE(shape);
   EXPECT_EQ(shape->Area(), 3);
+}
+
+// The encoded type is outside input: a class that cannot stand where the value is declared
+// is never made (its constructor may do anything), and the place stays empty with one line.
+TEST_F(JsonObjectTest, AnEncodedTypeThatDoesNotFitIsNeverMade) {
+  auto drawing = Json::DeserializeFromString<Drawing>(
+      R"({"main":{"core_InstanceType":"Tests.Tripwire, Tests","value":1},"shapes":[{"core_InstanceType":"Tests.Tripwire"}]})");
+  ASSERT_TRUE(drawing);
+  EXPECT_FALSE(drawing->main);
+  ASSERT_EQ(drawing->shapes.size(), 1u);
+  EXPECT_FALSE(drawing->shapes[0]);
+  EXPECT_EQ(Tripwire::made, 0);
+  ASSERT_EQ(Errors().size(), 2u);
+  EXPECT_NE(Errors()[0].find("Tests.Tripwire"), std::string::npos) << Errors()[0];
+
+  // At the top, too: asked for an item, the text cannot make another class; it is a bad document.
+  EXPECT_THROW(Json::DeserializeFromString(Registry().FindClass<Item>(), R"({"core_InstanceType":"Tests.Tripwire"})"),
+               Pellago::InvalidJsonFormatException);
+  EXPECT_THROW(Json::DeserializeFromString<Item>(R"({"core_InstanceType":"Tests.Tripwire"})"),
+               Pellago::InvalidJsonFormatException);
+  EXPECT_EQ(Tripwire::made, 0);
+
+  // A name that could name no class (generic arguments without their modules, which a lookup
+  // from code reports as a programming error) is a bad document, not a programming error.
+  EXPECT_THROW(Json::DeserializeFromString<Drawing>(R"({"main":{"core_InstanceType":"Tests.Box`1[Tests.Circle]"}})"),
+               Pellago::InvalidJsonFormatException);
+
+  // A class that fits is still made, as the encoded type says.
+  auto derived = Json::DeserializeFromString<Base>(R"({"core_InstanceType":"Tests.Item, Tests","count":2})");
+  ASSERT_TRUE(derived);
+  ASSERT_TRUE(dynamic_cast<Item*>(derived.get()));
+  EXPECT_EQ(static_cast<Item*>(derived.get())->count, 2);
 }
 
 // A document names the class to read; the class must fit where it is read before anything

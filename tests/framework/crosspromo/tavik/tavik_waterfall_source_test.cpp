@@ -17,8 +17,6 @@ using namespace Pellago::CrossPromo::Tavik;
 using Pellago::Privacy::ConsentType;
 using queue_server::ParseFault;
 
-constexpr const char* kAllUnits = R"(["banner","video","interstitial","rewarded"])";
-
 // Warnings of three failed attempts and the final error, for `status` ("InternalServerError").
 std::vector<std::string> RetryLines(const std::string& status) {
   std::vector<std::string> lines;
