@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -34,29 +35,20 @@
 #include "tap_driver.h"
 #include "base/event.h"
 #include "base/text.h"
-#include "base/register_types.h"
-#include "framework/adapters/register_types.h"
-#include "framework/assets/register_types.h"
-#include "framework/core/json/register_types.h"
-#include "framework/core/register_types.h"
 #include "framework/core/services/core.h"
 #include "framework/core/services/core_initializer.h"
 #include "framework/privacy/consent_service.h"
 #include "framework/logging/logger_configurator_config_node.h"
-#include "framework/logging/register_types.h"
-#include "framework/privacy/register_types.h"
 #include "framework/core/vessen_application.h"
 #include "framework/core/config/config_tools.h"
 #include "framework/core/json/json.h"
 #include "framework/crosspromo/cross_promo_service.h"
 #include "framework/crosspromo/empty_waterfalls_source.h"
-#include "framework/crosspromo/register_types.h"
 #include "framework/crosspromo/tavik/register_types.h"
 #include "framework/crosspromo/tavik/tavik_config_node.h"
 #include "queue_server.h"
 #include "game/customization/appearance_types.h"
-#include "game/customization/register_types.h"
-#include "game/presentation/register_types.h"
+#include "game/register_types.h"
 #include "platform/engine/assets/scene_files.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
@@ -160,19 +152,25 @@ bool CanWriteFolder(const std::filesystem::path& folder, std::string& error) {
   return true;
 }
 
-// Engine log entries by type, for the summary.
+// Engine log entries by type, for the summary. Entries arrive on any thread (the plugins'
+// answers log on theirs), so the counts are guarded.
 class LogTally {
  public:
   LogTally() {
-    subscription_ = engine::Debug::entryLogged.Subscribe([this](const engine::LogEntry& e) { ++counts_[e.type]; });
+    subscription_ = engine::Debug::entryLogged.Subscribe([this](const engine::LogEntry& e) {
+      std::lock_guard lock(mutex_);
+      ++counts_[e.type];
+    });
   }
   ~LogTally() { engine::Debug::entryLogged.Unsubscribe(subscription_); }
   int Count(engine::LogType type) const {
+    std::lock_guard lock(mutex_);
     auto it = counts_.find(type);
     return it == counts_.end() ? 0 : it->second;
   }
 
  private:
+  mutable std::mutex mutex_;
   std::map<engine::LogType, int> counts_;
   base::Subscription subscription_;
 };
@@ -259,17 +257,10 @@ void PrintSdk() {
 
 // Every module's types, once, before the first log line.
 void RegisterTypes() {
-  base::RegisterBaseTypes();
-  Pellago::FilteredLogger::RegisterLoggingTypes();
-  Pellago::RegisterCoreTypes();
-  Pellago::RegisterJsonTypes();
-  Pellago::Privacy::RegisterPrivacyTypes();
-  Pellago::Assets::RegisterAssetsTypes();
-  Pellago::Firebase::RegisterAdapterTypes();
-  Pellago::CrossPromo::RegisterCrossPromoTypes();
+  RegisterGameTypes();
+  // The queue-server client is the host's choice, not the framework's: registered, it adds its
+  // impression target to every cross-promotion service.
   Pellago::CrossPromo::Tavik::RegisterTavikTypes();
-  RegisterCustomizationTypes();
-  RegisterPresentationTypes();
 }
 
 // Points the cross-promotion client at `baseUrl`: its queue requests and events, and the

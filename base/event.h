@@ -1,10 +1,13 @@
 // Event<Args...>: an ordered multicast list of handlers.
 //
-// Raising takes a snapshot of the subscriber list, so handlers added or removed while an
-// event is being raised take effect from the next raise; handlers run in subscription
-// order on the raising thread. Subscribing and unsubscribing are safe from any thread. The
-// list is copy-on-write: a raise costs one reference-count increment when nothing changes,
-// and a handler removed concurrently with a raise on another thread may still run once.
+// Raising takes a snapshot of the subscriber list and runs it in subscription order on the
+// raising thread: a handler added while an event is being raised runs from the next raise;
+// a handler removed while it is being raised on the same thread (by an earlier handler, or by
+// the destructor of an owner that handler destroyed) never runs afterwards, because every
+// entry carries a connected flag that removal clears and the raise checks before each call.
+// Subscribing and unsubscribing are safe from any thread; only a removal racing with a raise
+// on another thread may still see its handler run once. The list is copy-on-write: a raise
+// costs one reference-count increment when nothing changes.
 //
 // Handlers are owned by the event. A subscriber that can die before the event removes its
 // handlers, either by the id Subscribe returned or, for "everything I added", by
@@ -52,21 +55,19 @@ class Event {
   // Removes one subscription; returns whether it was present.
   bool Unsubscribe(Subscription subscription) {
     std::lock_guard lock(mutex_);
-    return Rewrite([&](const Entry& e) { return e.id == subscription.id; });
+    return Rewrite([&](const Entry& e) { return e.id == subscription.id; }) != 0;
   }
 
   // Removes every handler subscribed on behalf of `owner`; returns how many.
   std::size_t UnsubscribeAll(const void* owner) {
     if (owner == nullptr) return 0;
     std::lock_guard lock(mutex_);
-    std::size_t before = entries_ ? entries_->size() : 0;
-    Rewrite([&](const Entry& e) { return e.owner == owner; });
-    return before - (entries_ ? entries_->size() : 0);
+    return Rewrite([&](const Entry& e) { return e.owner == owner; });
   }
 
   void Clear() {
     std::lock_guard lock(mutex_);
-    entries_.reset();
+    Rewrite([](const Entry&) { return true; });
   }
 
   bool HasSubscribers() const { return SubscriberCount() != 0; }
@@ -76,7 +77,7 @@ class Event {
     return entries_ ? entries_->size() : 0;
   }
 
-  // Runs every handler subscribed before this call, in subscription order.
+  // Runs every handler subscribed before this call and not removed since, in subscription order.
   void Raise(Args... args) const {
     std::shared_ptr<const List> snapshot;
     {
@@ -84,21 +85,29 @@ class Event {
       snapshot = entries_;
     }
     if (!snapshot) return;
-    for (const Entry& e : *snapshot) (*e.handler)(args...);
+    // Only the snapshot is touched from here on: a handler may destroy this event.
+    for (const Entry& e : *snapshot)
+      if (e.slot->connected.load(std::memory_order_acquire)) e.slot->handler(args...);
   }
 
   void operator()(Args... args) const { Raise(std::forward<Args>(args)...); }
 
  private:
+  // Shared by every snapshot that holds the entry; `connected` is cleared once on removal.
+  struct Slot {
+    explicit Slot(Handler h) : handler(std::move(h)) {}
+    const Handler handler;
+    std::atomic<bool> connected{true};
+  };
   struct Entry {
     std::uint64_t id;
     const void* owner;
-    std::shared_ptr<const Handler> handler;
+    std::shared_ptr<Slot> slot;
   };
   using List = std::vector<Entry>;
 
   Subscription Add(const void* owner, Handler handler) {
-    Entry entry{detail::NextSubscriptionId(), owner, std::make_shared<const Handler>(std::move(handler))};
+    Entry entry{detail::NextSubscriptionId(), owner, std::make_shared<Slot>(std::move(handler))};
     std::lock_guard lock(mutex_);
     auto next = entries_ ? std::make_shared<List>(*entries_) : std::make_shared<List>();
     next->push_back(std::move(entry));
@@ -106,16 +115,21 @@ class Event {
     return Subscription{entries_->back().id};
   }
 
+  // Drops the entries `remove` picks, disconnecting them; returns how many. Caller holds the lock.
   template <class Pred>
-  bool Rewrite(Pred remove) {
-    if (!entries_) return false;
+  std::size_t Rewrite(Pred remove) {
+    if (!entries_) return 0;
     auto next = std::make_shared<List>();
     next->reserve(entries_->size());
-    for (const Entry& e : *entries_)
-      if (!remove(e)) next->push_back(e);
-    bool changed = next->size() != entries_->size();
-    if (changed) entries_ = next->empty() ? nullptr : std::shared_ptr<const List>(std::move(next));
-    return changed;
+    for (const Entry& e : *entries_) {
+      if (remove(e))
+        e.slot->connected.store(false, std::memory_order_release);
+      else
+        next->push_back(e);
+    }
+    const std::size_t removed = entries_->size() - next->size();
+    if (removed != 0) entries_ = next->empty() ? nullptr : std::shared_ptr<const List>(std::move(next));
+    return removed;
   }
 
   mutable std::mutex mutex_;

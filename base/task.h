@@ -6,17 +6,26 @@
 // the body finishes), so a caller may drop the Task and let the work run on ("start it
 // without waiting for it"). Detach(name) additionally reports a failure nobody observed.
 //
-// Resumption follows the main thread's synchronization context (MainThreadQueue::Current()):
-// an awaiter that suspended on the main thread resumes on the main thread. When the task
-// completes on another thread, the resumption is posted and runs at the next pump; when it
-// completes on the main thread, the awaiter resumes inline. An awaiter that suspended on any
-// other thread resumes on the thread that completes the task. Awaiting a completed task
-// continues at once, without suspending.
+// A coroutine's task completes at its final suspension, after the body's locals are gone and
+// the frame is freed: `co_return` only stores the result, so a lock the body held is released
+// before any awaiter runs. Awaiters then resume in the order they came, the last one by
+// symmetric transfer, so a chain of tasks each awaiting the previous one runs in constant
+// stack however long it is.
+//
+// Resumption follows the main thread's synchronization context (MainThreadQueue): an awaiter
+// that suspended on the main thread resumes on the main thread. When the task completes on
+// another thread, the resumption is posted and runs at the next pump; when it completes on
+// the main thread, the awaiter resumes inline. An awaiter that suspended on any other thread
+// resumes on the thread that completes the task. Awaiting a completed task continues at
+// once, without suspending. Awaiters hold their queue weakly: a completion that arrives after
+// the queue is gone drops the resumption (the awaiting frame is destroyed, never resumed).
 //
 // A task whose producer goes away without completing it (every TaskCompletionSource copy
 // destroyed, or a coroutine frame destroyed while suspended) is abandoned: it never
 // completes, and awaiting coroutine frames of Task type are destroyed, never resumed, so
-// that nothing leaks. Callbacks registered with OnCompleted are dropped.
+// that nothing leaks; callbacks registered with OnCompleted are dropped. An awaiter that
+// waits on the main thread is destroyed there (posted like a resumption), whichever thread
+// dropped the producer.
 //
 // Thread safety: every member may be called from any thread.
 #pragma once
@@ -60,18 +69,46 @@ struct IsTaskPromise : std::false_type {};
 
 // One party waiting for a task: a coroutine to resume or a callback to run.
 struct Continuation {
-  std::coroutine_handle<> handle;   // resumed, when set
-  bool ownsFrame = false;           // destroy the frame when the task is abandoned
-  std::function<void()> callback;   // run, when there is no handle
-  MainThreadQueue* resumeOn = nullptr;  // the queue whose thread must resume it, or null
+  std::coroutine_handle<> handle;  // resumed, when set
+  bool ownsFrame = false;          // a task's own frame: destroyed when the task is abandoned
+  std::function<void()> callback;  // run, when there is no handle
+  MainThreadQueue::Handle home;    // the main-thread queue the awaiter waits on, when it waits on one
 };
+
+// Resumes `h` on this thread. A task frame that finishes while this runs hands its awaiter
+// back here instead of calling it, so a chain of any length resumes in constant stack
+// whatever the compiler does with symmetric transfer (unoptimised and sanitizer builds make
+// it a nested call).
+void ResumeHere(std::coroutine_handle<> h);
+
+// For a finishing frame: whether the innermost ResumeHere on this thread is running it.
+bool RunningInResumeLoop(void* frameAddress);
+
+// Where a finishing frame transfers to: `next` itself, or, when the frame runs in a resume
+// loop, the loop takes `next` and the frame returns to it.
+std::coroutine_handle<> TransferTo(bool inResumeLoop, std::coroutine_handle<> next);
+
+// Destroys a suspended frame. Frames whose destruction this causes (awaiters of the task it
+// abandons) wait in a list instead of nesting, so a long abandoned chain does not overflow.
+void DestroyFrame(std::coroutine_handle<> frame);
+
+// Runs what a completed task owes its waiters, in order: a waiter whose main thread is
+// another gets its resumption posted there (dropped, frame destroyed, when that queue is
+// gone); the others are resumed or called here. A callback that throws is reported through
+// the unhandled-exception handler. With `transfer`, the last waiter, when it is a frame to
+// resume here, is returned instead, for the finishing frame to transfer to.
+std::coroutine_handle<> RunContinuations(std::vector<Continuation>& run, bool transfer);
+
+// Releases what the waiters of an abandoned task hold (owned frames are destroyed, callbacks
+// dropped), each on its own main thread when it has one that is not this one.
+void DropContinuations(std::vector<Continuation>& dropped);
 
 class TaskStateBase {
  public:
   TaskStateBase() = default;
   TaskStateBase(const TaskStateBase&) = delete;
   TaskStateBase& operator=(const TaskStateBase&) = delete;
-  ~TaskStateBase() { DropContinuations(); }
+  ~TaskStateBase() { DropContinuations(continuations_); }
 
   bool IsDone() const { return done_.load(std::memory_order_acquire); }
   bool IsFaulted() const { return IsDone() && error_ != nullptr; }
@@ -94,6 +131,12 @@ class TaskStateBase {
     });
   }
 
+  // A coroutine body failed: kept until the frame reaches its final suspension.
+  void StoreException(std::exception_ptr e) {
+    std::lock_guard lock(mutex_);
+    error_ = std::move(e);
+  }
+
   void Detach(std::string startedBy) {
     std::unique_lock lock(mutex_);
     detachedBy_ = std::move(startedBy);
@@ -108,12 +151,14 @@ class TaskStateBase {
 
   // The producer went away without completing: nobody will ever resume the waiters.
   void Abandon() {
+    std::vector<Continuation> dropped;
     {
       std::lock_guard lock(mutex_);
       if (done_.load(std::memory_order_relaxed) || abandoned_) return;
       abandoned_ = true;
+      dropped.swap(continuations_);
     }
-    DropContinuations();
+    DropContinuations(dropped);
   }
 
   // Blocks the calling thread until the task completes or the time-out passes.
@@ -126,10 +171,10 @@ class TaskStateBase {
     if (error_) std::rethrow_exception(error_);
   }
 
- protected:
+  // Stores the outcome (`store` runs under the lock), marks the task done and hands back its
+  // waiters, to be run by the caller. Returns false when already completed or abandoned.
   template <class Store>
-  bool Complete(Store store) {
-    std::vector<Continuation> run;
+  bool Finish(Store&& store, std::vector<Continuation>& run) {
     bool report = false;
     std::string reportName;
     {
@@ -143,53 +188,22 @@ class TaskStateBase {
     }
     cv_.notify_all();
     if (report) ReportUnhandledException("the task started by " + reportName, error_);
-    for (Continuation& c : run) Resume(std::move(c));
     return true;
   }
 
- private:
-  static void Resume(Continuation c) {
-    if (c.resumeOn != nullptr && !c.resumeOn->IsMainThread()) {
-      // The awaiter was on the main thread and we are not: hand it over. If the queue is
-      // torn down unrun, the token destroys an owned frame so it does not leak.
-      auto token = std::make_shared<PostedResume>(std::move(c));
-      token->queue->Post([token] { token->Run(); });
-      return;
-    }
-    if (c.handle)
-      c.handle.resume();
-    else if (c.callback)
-      c.callback();
-  }
-
-  struct PostedResume {
-    explicit PostedResume(Continuation c) : queue(c.resumeOn), continuation(std::move(c)) {}
-    ~PostedResume() {
-      if (!ran && continuation.handle && continuation.ownsFrame) continuation.handle.destroy();
-    }
-    void Run() {
-      ran = true;
-      if (continuation.handle)
-        continuation.handle.resume();
-      else if (continuation.callback)
-        continuation.callback();
-    }
-    MainThreadQueue* queue;
-    Continuation continuation;
-    bool ran = false;
-  };
-
-  void DropContinuations() {
-    std::vector<Continuation> dropped;
-    {
-      std::lock_guard lock(mutex_);
-      dropped.swap(continuations_);
-    }
-    for (Continuation& c : dropped)
-      if (c.handle && c.ownsFrame) c.handle.destroy();
+ protected:
+  // Completes from outside a task frame: the waiters run now (or are posted to their thread).
+  template <class Store>
+  bool Complete(Store&& store) {
+    std::vector<Continuation> run;
+    if (!Finish(store, run)) return false;
+    RunContinuations(run, /*transfer=*/false);
+    return true;
   }
 
   mutable std::mutex mutex_;
+
+ private:
   std::condition_variable cv_;
   std::atomic<bool> done_{false};
   bool abandoned_ = false;
@@ -206,6 +220,12 @@ class TaskState : public TaskStateBase {
   template <class U>
   bool TrySetValue(U&& value) {
     return Complete([&] { value_.emplace(std::forward<U>(value)); });
+  }
+  // A coroutine returned: kept until the frame reaches its final suspension.
+  template <class U>
+  void StoreValue(U&& value) {
+    std::lock_guard lock(mutex_);
+    value_.emplace(std::forward<U>(value));
   }
   const T& Value() const {
     RethrowIfFaulted();
@@ -225,9 +245,10 @@ class TaskState<void> : public TaskStateBase {
   void Value() const { RethrowIfFaulted(); }
 };
 
-inline MainThreadQueue* QueueIfOnMainThread() {
-  MainThreadQueue* q = MainThreadQueue::Current();
-  return (q != nullptr && q->IsMainThread()) ? q : nullptr;
+// The queue of the main thread when the caller is on it, else an unbound handle.
+inline MainThreadQueue::Handle HomeIfOnMainThread() {
+  MainThreadQueue::Handle current = MainThreadQueue::CurrentHandle();
+  return current.IsMainThread() ? current : MainThreadQueue::Handle();
 }
 
 template <class T>
@@ -243,7 +264,7 @@ struct TaskAwaiter {
     // Only our own task frames own themselves; other coroutine kinds (routines) are owned
     // elsewhere and must never be destroyed from here.
     c.ownsFrame = IsTaskPromise<Promise>::value;
-    c.resumeOn = QueueIfOnMainThread();
+    c.home = HomeIfOnMainThread();
     return state->AddContinuation(c);
   }
 
@@ -264,8 +285,24 @@ class PromiseBase {
     if (!state_->IsDone()) state_->Abandon();
   }
   std::suspend_never initial_suspend() noexcept { return {}; }
-  std::suspend_never final_suspend() noexcept { return {}; }
-  void unhandled_exception() noexcept { state_->TrySetException(std::current_exception()); }
+
+  // The task completes here, once the body's locals are gone: the frame is destroyed first
+  // (its parameters with it), then the waiters run, the last one by transfer.
+  struct FinalAwaiter {
+    bool await_ready() const noexcept { return false; }
+    template <class Promise>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> frame) noexcept {
+      std::shared_ptr<TaskState<T>> state = frame.promise().state_;
+      std::vector<Continuation> run;
+      state->Finish([] {}, run);
+      const bool inLoop = RunningInResumeLoop(frame.address());
+      frame.destroy();  // nothing below touches the frame, this awaiter included
+      return TransferTo(inLoop, RunContinuations(run, /*transfer=*/true));
+    }
+    void await_resume() const noexcept {}
+  };
+  FinalAwaiter final_suspend() noexcept { return {}; }
+  void unhandled_exception() noexcept { state_->StoreException(std::current_exception()); }
 
  protected:
   std::shared_ptr<TaskState<T>> state_;
@@ -277,7 +314,7 @@ class Promise : public PromiseBase<T> {
   Task<T> get_return_object();
   template <class U>
   void return_value(U&& value) {
-    this->state_->TrySetValue(std::forward<U>(value));
+    this->state_->StoreValue(std::forward<U>(value));
   }
 };
 
@@ -285,7 +322,7 @@ template <>
 class Promise<void> : public PromiseBase<void> {
  public:
   Task<void> get_return_object();
-  void return_void() { state_->TrySetValue(); }
+  void return_void() {}
 };
 
 template <class T>
@@ -319,11 +356,17 @@ class Task {
 
   // Runs `callback` once the task completes (at once when it already has), on the main
   // thread when registered there, else on the completing thread.
+  // A callback that throws is reported through the unhandled-exception handler; it never
+  // reaches whoever completes the task, and the other waiters still run.
   void OnCompleted(std::function<void()> callback) const {
     detail::Continuation c;
     c.callback = std::move(callback);
-    c.resumeOn = detail::QueueIfOnMainThread();
-    if (!state_->AddContinuation(c)) c.callback();
+    c.home = detail::HomeIfOnMainThread();
+    if (state_->AddContinuation(c)) return;
+    std::vector<detail::Continuation> now;
+    now.push_back(std::move(c));
+    now.back().home = {};  // already done: run here and now
+    detail::RunContinuations(now, /*transfer=*/false);
   }
 
   // Marks the task as started without anyone waiting for it: a failure is reported with

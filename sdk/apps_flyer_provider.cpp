@@ -22,7 +22,7 @@ constexpr std::string_view kSdkFieldPrefix = "1.42.0 ";
 static_assert(kSdkFieldPrefix.substr(0, kSdkFieldPrefix.size() - 1) == std::string_view(VelkorVersion::Version),
               "the SDK field starts with the SDK's version");
 
-std::shared_ptr<Pellago::Firebase::IFirebaseService> Analytics() {
+std::shared_ptr<Pellago::Firebase::IFirebaseService> AnalyticsService() {
   return Pellago::Core::GetService<Pellago::Firebase::IFirebaseService>();
 }
 
@@ -58,7 +58,7 @@ void AppsFlyerProvider::Unsubscribe() {
 void AppsFlyerProvider::Initialize(const std::string& appId, const std::string& devKey) {
   engine::Debug::Log("START APPS FLYER INITIALIZE ");
   vendor::AttributionSdk::InitSdk(devKey, appId, gameObject()->name());
-  if (auto analytics = Analytics()) {
+  if (auto analytics = AnalyticsService()) {
     const std::string instanceId = analytics->AppInstanceId();
     if (!instanceId.empty()) vendor::AttributionSdk::SetCustomerUserId(instanceId);
   }
@@ -89,11 +89,11 @@ void AppsFlyerProvider::onConversionDataSuccess(const std::string& text) {
       const std::string adSource = vendor::CallbackValueText(*status) == "Non-organic" && source != nullptr
                                        ? vendor::CallbackValueText(*source)
                                        : std::string("organic");
-      if (auto analytics = Analytics()) analytics->SetUserPropertyString("ad_network", adSource);
+      if (auto analytics = AnalyticsService()) analytics->SetUserPropertyString("ad_network", adSource);
       engine::PlayerPrefs::SetString("Velkor_ad_source", adSource);
     }
     if (const vendor::CallbackValue* campaign = Present(data, "campaign"))
-      if (auto analytics = Analytics()) analytics->SetUserPropertyString("campaign", vendor::CallbackValueText(*campaign));
+      if (auto analytics = AnalyticsService()) analytics->SetUserPropertyString("campaign", vendor::CallbackValueText(*campaign));
   } catch (const std::exception& error) {
     engine::Debug::LogWarning(std::string("AppsFlyerProvider :: onConversionDataSuccess :: ") + error.what());
   }
@@ -102,7 +102,7 @@ void AppsFlyerProvider::onConversionDataSuccess(const std::string& text) {
 }
 
 void AppsFlyerProvider::onConversionDataFail(const std::string& /*error*/) {
-  if (auto analytics = Analytics()) analytics->SetUserPropertyString("ad_network", "unknown");
+  if (auto analytics = AnalyticsService()) analytics->SetUserPropertyString("ad_network", "unknown");
   hasConversionData = true;
   OnReceivedConversionData();
 }

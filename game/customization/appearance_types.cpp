@@ -11,20 +11,20 @@
 #include "platform/engine/assets/object_fields.h"
 
 namespace {
-constexpr const char* kModule = "Game";
+constexpr const char* kGameModule = "Game";
 }
 
 void RegisterAppearanceTypes(base::TypeRegistry& registry) {
   engine::DeclareRefType<engine::SkinnedMeshRenderer>();
   engine::DeclareRefType<engine::Slider>();
 
-  registry.Class<PlayerBodyParts::Entry>("BodyPart", kModule)
+  registry.Class<PlayerBodyParts::Entry>("BodyPart", kGameModule)
       .Field("bodyType", &PlayerBodyParts::Entry::bodyType)
       .Field("bodyPartReference", &PlayerBodyParts::Entry::bodyPartReference);
-  engine::RegisterComponent<PlayerBodyParts>(registry, "PlayerBodyParts", kModule)
+  engine::RegisterComponent<PlayerBodyParts>(registry, "PlayerBodyParts", kGameModule)
       .Field("playerBodyParts", &PlayerBodyParts::playerBodyParts);
 
-  engine::RegisterComponent<BodyStrongFatBlendShapeControl>(registry, "BodyStrongFatBlendShapeControl", kModule)
+  engine::RegisterComponent<BodyStrongFatBlendShapeControl>(registry, "BodyStrongFatBlendShapeControl", kGameModule)
       .Field("_torsoObject", &BodyStrongFatBlendShapeControl::_torsoObject)
       .Field("_handsObject", &BodyStrongFatBlendShapeControl::_handsObject)
       .Field("_legsObject", &BodyStrongFatBlendShapeControl::_legsObject)
@@ -34,17 +34,17 @@ void RegisterAppearanceTypes(base::TypeRegistry& registry) {
       .Field("strongValue", &BodyStrongFatBlendShapeControl::strongValue)
       .Field("fatValue", &BodyStrongFatBlendShapeControl::fatValue);
 
-  engine::RegisterComponent<BlendShapeCopy>(registry, "BlendShapeCopy", kModule)
+  engine::RegisterComponent<BlendShapeCopy>(registry, "BlendShapeCopy", kGameModule)
       .Field("SourceObject", &BlendShapeCopy::SourceObject);
 
-  engine::RegisterComponent<TexGenSkin>(registry, "TexGenSkin", kModule)
+  engine::RegisterComponent<TexGenSkin>(registry, "TexGenSkin", kGameModule)
       .Base<TextureGenerator>()
       .Field("characterData", &TexGenSkin::characterData);
-  engine::RegisterComponent<TexGenClothing>(registry, "TexGenClothing", kModule)
+  engine::RegisterComponent<TexGenClothing>(registry, "TexGenClothing", kGameModule)
       .Base<TextureGenerator>()
       .Field("characterData", &TexGenClothing::characterData);
 
-  engine::RegisterComponent<SetPlayerTexture>(registry, "SetPlayerTexture", kModule);
+  engine::RegisterComponent<SetPlayerTexture>(registry, "SetPlayerTexture", kGameModule);
 }
 
 void InstallAppearanceBuilder() { CharacterCustomizer::Install(); }

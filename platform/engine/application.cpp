@@ -10,22 +10,22 @@ namespace engine {
 
 namespace {
 
-struct State {
+struct ApplicationState {
   std::mutex mutex;
   ApplicationSettings settings;
   bool playing = false;
   std::vector<std::string> openedUrls;
 };
 
-State& Current() {
-  static State state;
+ApplicationState& TheApplication() {
+  static ApplicationState state;
   return state;
 }
 
 template <class Member>
 Member Read(Member ApplicationSettings::*member) {
-  std::lock_guard lock(Current().mutex);
-  return Current().settings.*member;
+  std::lock_guard lock(TheApplication().mutex);
+  return TheApplication().settings.*member;
 }
 
 // Creates `folder` when it is missing; logs and answers false when that fails.
@@ -56,8 +56,8 @@ bool Application::Configure(const ApplicationSettings& given) {
   settings.persistentDataPath = Anchored(given.persistentDataPath);
   settings.temporaryCachePath = Anchored(given.temporaryCachePath);
   {
-    std::lock_guard lock(Current().mutex);
-    Current().settings = settings;
+    std::lock_guard lock(TheApplication().mutex);
+    TheApplication().settings = settings;
   }
   bool persistent = EnsureFolder("persistent data folder", settings.persistentDataPath);
   bool cache = EnsureFolder("temporary cache folder", settings.temporaryCachePath);
@@ -65,10 +65,10 @@ bool Application::Configure(const ApplicationSettings& given) {
 }
 
 void Application::Reset() {
-  std::lock_guard lock(Current().mutex);
-  Current().settings = ApplicationSettings{};
-  Current().playing = false;
-  Current().openedUrls.clear();
+  std::lock_guard lock(TheApplication().mutex);
+  TheApplication().settings = ApplicationSettings{};
+  TheApplication().playing = false;
+  TheApplication().openedUrls.clear();
 }
 
 std::string Application::dataPath() { return Read(&ApplicationSettings::dataPath); }
@@ -87,31 +87,31 @@ bool Application::isMobilePlatform() {
 }
 
 bool Application::isPlaying() {
-  std::lock_guard lock(Current().mutex);
-  return Current().playing;
+  std::lock_guard lock(TheApplication().mutex);
+  return TheApplication().playing;
 }
 
 void Application::SetIsPlaying(bool playing) {
-  std::lock_guard lock(Current().mutex);
-  Current().playing = playing;
+  std::lock_guard lock(TheApplication().mutex);
+  TheApplication().playing = playing;
 }
 
 void Application::OpenURL(std::string_view url) {
   {
-    std::lock_guard lock(Current().mutex);
-    Current().openedUrls.emplace_back(url);
+    std::lock_guard lock(TheApplication().mutex);
+    TheApplication().openedUrls.emplace_back(url);
   }
   Debug::Log("Opening URL: " + std::string(url));
 }
 
 std::vector<std::string> Application::OpenedURLs() {
-  std::lock_guard lock(Current().mutex);
-  return Current().openedUrls;
+  std::lock_guard lock(TheApplication().mutex);
+  return TheApplication().openedUrls;
 }
 
 void Application::ClearOpenedURLs() {
-  std::lock_guard lock(Current().mutex);
-  Current().openedUrls.clear();
+  std::lock_guard lock(TheApplication().mutex);
+  TheApplication().openedUrls.clear();
 }
 
 }  // namespace engine

@@ -24,7 +24,7 @@ struct Outputs {
 };
 
 // Never destroyed: threads may still log while the process exits.
-Outputs& State() {
+Outputs& DebugOutputs() {
   static Outputs* outputs = new Outputs;
   return *outputs;
 }
@@ -68,7 +68,7 @@ std::string FormatEntry(LogType type, std::string_view text, std::string_view st
 void Write(LogType type, std::string text, std::string stackTrace, const Object* context) {
   std::string formatted = FormatEntry(type, text, stackTrace);
   {
-    Outputs& outputs = State();
+    Outputs& outputs = DebugOutputs();
     std::lock_guard lock(outputs.mutex);
     if (outputs.standardError) WriteAll(STDERR_FILENO, formatted);
     if (outputs.fileDescriptor >= 0) WriteAll(outputs.fileDescriptor, formatted);
@@ -184,7 +184,7 @@ bool Debug::SetLogFile(const std::filesystem::path& path) {
     if (fd < 0) openError = errno;
   }
   {
-    Outputs& outputs = State();
+    Outputs& outputs = DebugOutputs();
     std::lock_guard lock(outputs.mutex);
     if (outputs.fileDescriptor >= 0) ::close(outputs.fileDescriptor);
     outputs.fileDescriptor = fd;
@@ -198,19 +198,19 @@ bool Debug::SetLogFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path Debug::LogFile() {
-  Outputs& outputs = State();
+  Outputs& outputs = DebugOutputs();
   std::lock_guard lock(outputs.mutex);
   return outputs.filePath;
 }
 
 void Debug::SetStandardErrorEnabled(bool enabled) {
-  Outputs& outputs = State();
+  Outputs& outputs = DebugOutputs();
   std::lock_guard lock(outputs.mutex);
   outputs.standardError = enabled;
 }
 
 bool Debug::StandardErrorEnabled() {
-  Outputs& outputs = State();
+  Outputs& outputs = DebugOutputs();
   std::lock_guard lock(outputs.mutex);
   return outputs.standardError;
 }

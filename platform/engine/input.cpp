@@ -22,7 +22,7 @@ struct PointerState {
   int upFrame = kNever;
 };
 
-PointerState& State() {
+PointerState& Pointer() {
   static PointerState state;
   return state;
 }
@@ -34,11 +34,11 @@ int FrameNow() { return Time::frameCount(); }
 
 }  // namespace
 
-bool Input::touchSupported() { return State().touchSupported; }
-void Input::SetTouchSupported(bool supported) { State().touchSupported = supported; }
+bool Input::touchSupported() { return Pointer().touchSupported; }
+void Input::SetTouchSupported(bool supported) { Pointer().touchSupported = supported; }
 
 int Input::touchCount() {
-  const PointerState& s = State();
+  const PointerState& s = Pointer();
   if (!s.touchSupported) return 0;
   return s.down || s.upFrame == FrameNow() ? 1 : 0;
 }
@@ -47,7 +47,7 @@ Touch Input::GetTouch(int index) {
   if (index < 0 || index >= touchCount())
     throw std::out_of_range("Input::GetTouch(" + std::to_string(index) + ") with " + std::to_string(touchCount()) +
                             " touches");
-  const PointerState& s = State();
+  const PointerState& s = Pointer();
   const int frame = FrameNow();
   Touch touch{.fingerId = 0, .position = s.position, .phase = TouchPhase::Stationary};
   if (!s.down)
@@ -59,14 +59,14 @@ Touch Input::GetTouch(int index) {
   return touch;
 }
 
-bool Input::GetMouseButtonDown(int button) { return button == 0 && State().downFrame == FrameNow(); }
-bool Input::GetMouseButton(int button) { return button == 0 && State().down; }
-bool Input::GetMouseButtonUp(int button) { return button == 0 && State().upFrame == FrameNow(); }
+bool Input::GetMouseButtonDown(int button) { return button == 0 && Pointer().downFrame == FrameNow(); }
+bool Input::GetMouseButton(int button) { return button == 0 && Pointer().down; }
+bool Input::GetMouseButtonUp(int button) { return button == 0 && Pointer().upFrame == FrameNow(); }
 
-Vector3 Input::mousePosition() { return {State().position.x, State().position.y, 0.0f}; }
+Vector3 Input::mousePosition() { return {Pointer().position.x, Pointer().position.y, 0.0f}; }
 
 void Input::PointerDown(Vector2 position) {
-  PointerState& s = State();
+  PointerState& s = Pointer();
   if (s.down) {
     PointerMove(position);
     return;
@@ -78,19 +78,19 @@ void Input::PointerDown(Vector2 position) {
 }
 
 void Input::PointerMove(Vector2 position) {
-  PointerState& s = State();
+  PointerState& s = Pointer();
   if (s.position == position) return;
   s.position = position;
   if (s.down) s.moveFrame = StampNow();
 }
 
 void Input::PointerUp() {
-  PointerState& s = State();
+  PointerState& s = Pointer();
   if (!s.down) return;
   s.down = false;
   s.upFrame = StampNow();
 }
 
-void Input::Reset() { State() = PointerState{}; }
+void Input::Reset() { Pointer() = PointerState{}; }
 
 }  // namespace engine

@@ -53,14 +53,12 @@ bool SendMessage(GameObject& target, const std::string& methodName, const std::s
 }
 
 void SendMessageToObject(std::string objectName, std::string methodName, std::string message) {
-  base::MainThreadQueue* queue = base::MainThreadQueue::Current();
-  if (queue == nullptr) {
-    Debug::LogWarning("SendMessage: no engine is running; message '" + methodName + "' for object '" + objectName +
-                      "' dropped.");
-    return;
-  }
-  queue->Post([objectName = std::move(objectName), methodName = std::move(methodName),
-               message = std::move(message)] {
+  // Plugins call this from their own threads: the engine may be going away meanwhile.
+  base::MainThreadQueue::Handle queue = base::MainThreadQueue::CurrentHandle();
+  const std::string dropped = "SendMessage: no engine is running; message '" + methodName + "' for object '" +
+                              objectName + "' dropped.";
+  const bool posted = queue.Post([objectName = std::move(objectName), methodName = std::move(methodName),
+                                  message = std::move(message)] {
     GameObject* target = GameObject::Find(objectName);
     if (target == nullptr) {
       Debug::LogWarning("SendMessage: object " + objectName + " not found!");
@@ -69,6 +67,7 @@ void SendMessageToObject(std::string objectName, std::string methodName, std::st
     if (!SendMessage(*target, methodName, message))
       Debug::LogWarning("SendMessage " + methodName + " has no receiver on object " + objectName + "!");
   });
+  if (!posted) Debug::LogWarning(dropped);
 }
 
 }  // namespace engine

@@ -21,6 +21,8 @@ std::uint32_t NextGeneration() {
 }
 }  // namespace
 
+std::uint32_t SetNextGeneration(std::uint32_t next) { return g_nextGeneration.exchange(next); }
+
 //-----------------------------------------------------------------------------
 // [SECTION] object table
 //-----------------------------------------------------------------------------

@@ -15,13 +15,13 @@ struct Installed {
   std::shared_ptr<PreferenceStore> store;
 };
 
-Installed& State() {
+Installed& TheInstalledStore() {
   static Installed installed;
   return installed;
 }
 
 std::shared_ptr<PreferenceStore> Current() {
-  Installed& state = State();
+  Installed& state = TheInstalledStore();
   bool made = false;
   std::shared_ptr<PreferenceStore> store;
   {
@@ -55,8 +55,8 @@ void PlayerPrefs::Open(const std::filesystem::path& file) {
 void PlayerPrefs::Install(std::shared_ptr<PreferenceStore> store) {
   std::shared_ptr<PreferenceStore> old;
   {
-    std::lock_guard lock(State().mutex);
-    old = std::exchange(State().store, std::move(store));
+    std::lock_guard lock(TheInstalledStore().mutex);
+    old = std::exchange(TheInstalledStore().store, std::move(store));
   }
   // `old` closes here, outside the lock, unless a running call still holds it.
 }
@@ -64,8 +64,8 @@ void PlayerPrefs::Install(std::shared_ptr<PreferenceStore> store) {
 void PlayerPrefs::Close() { Install(nullptr); }
 
 std::shared_ptr<PreferenceStore> PlayerPrefs::Store() {
-  std::lock_guard lock(State().mutex);
-  return State().store;
+  std::lock_guard lock(TheInstalledStore().mutex);
+  return TheInstalledStore().store;
 }
 
 void PlayerPrefs::SetInt(std::string_view key, int value) {

@@ -75,6 +75,7 @@ struct Failure {
 struct Connection {
   sqlite3* db = nullptr;
   std::unique_ptr<detail::PreferenceStatements> statements;
+  std::string journalMode;  // what "PRAGMA journal_mode = WAL" answered ("wal" when it took)
 };
 
 bool IsDamage(int code) {
@@ -110,6 +111,21 @@ struct ResetOnExit {
   }
 };
 
+// Runs a statement that answers one row of text (a pragma) and keeps that text in `out`.
+int QueryText(sqlite3* db, const char* sql, std::string& out) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    out = text ? reinterpret_cast<const char*>(text) : "";
+  }
+  int finalizeRc = sqlite3_finalize(statement);
+  if (rc == SQLITE_ROW) return SQLITE_OK;
+  return finalizeRc != SQLITE_OK ? finalizeRc : rc;
+}
+
 // Opens `location` (a file, or ":memory:") and checks that it is a sound preference store.
 // On failure nothing stays open and the reason is returned.
 std::optional<Failure> TryOpen(const std::string& location, bool persistent, Connection& out) {
@@ -135,24 +151,17 @@ std::optional<Failure> TryOpen(const std::string& location, bool persistent, Con
     if (sqlite3_db_readonly(c.db, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
     sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
     // journal_mode is the first statement that reads the file, so a file that is not a
-    // database fails here with SQLITE_NOTADB.
-    for (const char* sql : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL"}) {
-      rc = sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr);
-      if (rc != SQLITE_OK) return fail(rc);
-    }
+    // database fails here with SQLITE_NOTADB. It answers the mode it left the database in:
+    // a file system that cannot host a write-ahead log keeps the rollback journal.
+    rc = QueryText(c.db, "PRAGMA journal_mode = WAL", c.journalMode);
+    if (rc != SQLITE_OK) return fail(rc);
+    rc = sqlite3_exec(c.db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
     // A readable header does not mean readable pages; the store is small, so check it all
     // now rather than fail on some later Get.
-    sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(c.db, "PRAGMA quick_check", -1, &check, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
-    rc = sqlite3_step(check);
     std::string verdict;
-    if (rc == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(check, 0);
-      verdict = text ? reinterpret_cast<const char*>(text) : "";
-    }
-    int finalizeRc = sqlite3_finalize(check);
-    if (rc != SQLITE_ROW) return fail(finalizeRc != SQLITE_OK ? finalizeRc : rc);
+    rc = QueryText(c.db, "PRAGMA quick_check", verdict);
+    if (rc != SQLITE_OK) return fail(rc);
     if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + verdict);
   }
   rc = sqlite3_exec(c.db, kSchema, nullptr, nullptr, nullptr);
@@ -200,12 +209,24 @@ std::optional<std::string> MoveAside(const fs::path& file, const fs::path& aside
   return std::nullopt;
 }
 
+// A store that runs without its write-ahead log still keeps every change (FULL syncs the
+// rollback journal too), but the developer should know where that happens.
+void WarnIfWithoutLog(const Connection& c, const fs::path& file) {
+  if (c.journalMode == "wal") return;
+  Debug::LogWarning("PlayerPrefs: the preference store " + Quote(file) +
+                    " cannot use a write-ahead log here and keeps a rollback journal (journal mode '" +
+                    c.journalMode + "'); every change is still durable, but each one costs more");
+}
+
 }  // namespace
 
 std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file) {
   Connection c;
   std::optional<Failure> failure = TryOpen(file.string(), true, c);
-  if (!failure) return std::unique_ptr<PreferenceStore>(new PreferenceStore(c.db, std::move(c.statements), file));
+  if (!failure) {
+    WarnIfWithoutLog(c, file);
+    return std::unique_ptr<PreferenceStore>(new PreferenceStore(c.db, std::move(c.statements), file));
+  }
 
   if (IsDamage(failure->code)) {
     const std::optional<fs::path> free = FreeSetAsideName(file);
@@ -220,6 +241,7 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const fs::path& file) {
     } else {
       Debug::LogError("PlayerPrefs: the preference store " + Quote(file) + " is damaged (" + failure->message +
                       "); it was moved to " + Quote(aside) + " and an empty store was started in its place");
+      WarnIfWithoutLog(c, file);
       return std::unique_ptr<PreferenceStore>(new PreferenceStore(c.db, std::move(c.statements), file));
     }
   }

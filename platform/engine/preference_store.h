@@ -13,7 +13,7 @@
 // commits on power loss; preferences change a handful of times per session, so the fsync is
 // cheap insurance. (In WAL mode the database itself is never corrupted by a power loss in
 // either setting.) If the file system cannot host a WAL, SQLite stays in rollback-journal
-// mode, which is durable with FULL as well.
+// mode, which is durable with FULL as well; Open then says so with a warning.
 //
 // Failure. Open never fails: a damaged file (not a database, or failing the integrity
 // check) is moved aside to "<file>.corrupt" (its log to "<file>.corrupt-wal"), or, when

@@ -38,7 +38,7 @@ struct Generator {
   }
 };
 
-Generator& State() {
+Generator& TheGenerator() {
   static Generator g = [] {
     Generator fresh{};
     std::random_device device;
@@ -67,18 +67,18 @@ float RangeFromUnit(float minInclusive, float maxInclusive, float unit) {
 
 }  // namespace detail
 
-void Random::InitState(int seed) { State().Seed(static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed))); }
+void Random::InitState(int seed) { TheGenerator().Seed(static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed))); }
 
 int Random::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
   std::uint32_t span = static_cast<std::uint32_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
   // Lemire's multiply-and-reject: unbiased for every span.
-  std::uint64_t m = std::uint64_t{State().Next()} * span;
+  std::uint64_t m = std::uint64_t{TheGenerator().Next()} * span;
   auto low = static_cast<std::uint32_t>(m);
   if (low < span) {
     std::uint32_t threshold = (0u - span) % span;
     while (low < threshold) {
-      m = std::uint64_t{State().Next()} * span;
+      m = std::uint64_t{TheGenerator().Next()} * span;
       low = static_cast<std::uint32_t>(m);
     }
   }
@@ -89,9 +89,9 @@ float Random::Range(float minInclusive, float maxInclusive) {
   return detail::RangeFromUnit(minInclusive, maxInclusive, value());
 }
 
-float Random::value() { return detail::UnitFromBits(State().Next()); }
+float Random::value() { return detail::UnitFromBits(TheGenerator().Next()); }
 
-std::uint32_t Random::Bits() { return State().Next(); }
+std::uint32_t Random::Bits() { return TheGenerator().Next(); }
 
 std::string Random::NewGuid() {
   std::uint32_t words[4] = {Bits(), Bits(), Bits(), Bits()};

@@ -66,6 +66,11 @@ inline Object* LookupObject(ObjectId id) {
   return slot.generation == id.generation ? slot.object : nullptr;
 }
 
+// Sets the process-wide generation counter that slots take their generations from and
+// returns its previous value, so that tests can run it up to its wrap-around. Generation 0
+// is never handed out: it means "no object".
+std::uint32_t SetNextGeneration(std::uint32_t next);
+
 // Set while Instantiate copies components (see above).
 struct CloneRemap;
 inline thread_local const CloneRemap* t_cloneRemap = nullptr;

@@ -19,7 +19,7 @@ struct Content {
   fs::path root;
 };
 
-Content& State() {
+Content& TheContent() {
   static Content content;
   return content;
 }
@@ -101,13 +101,13 @@ std::optional<fs::path> FindResourceFile(const fs::path& root, std::string_view 
 }
 
 void Resources::SetRoot(const fs::path& folder) {
-  std::lock_guard lock(State().mutex);
-  State().root = folder;
+  std::lock_guard lock(TheContent().mutex);
+  TheContent().root = folder;
 }
 
 fs::path Resources::Root() {
-  std::lock_guard lock(State().mutex);
-  return State().root;
+  std::lock_guard lock(TheContent().mutex);
+  return TheContent().root;
 }
 
 std::optional<fs::path> Resources::Find(std::string_view path, std::initializer_list<std::string_view> extensions) {

@@ -7,14 +7,14 @@
 namespace engine {
 namespace {
 
-struct State {
+struct ScreenState {
   int width = 1280;
   int height = 720;
   ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
 };
 
-State& TheScreen() {
-  static State state;
+ScreenState& TheScreen() {
+  static ScreenState state;
   return state;
 }
 
@@ -48,14 +48,14 @@ ScreenOrientation Screen::orientation() { return TheScreen().orientation; }
 
 void Screen::SetResolution(int width, int height) {
   CheckSize(width, height);
-  State& s = TheScreen();
+  ScreenState& s = TheScreen();
   s.width = width;
   s.height = height;
   s.orientation = Agreeing(s.orientation, width, height);
 }
 
 void Screen::SetOrientation(ScreenOrientation orientation) {
-  State& s = TheScreen();
+  ScreenState& s = TheScreen();
   if (orientation == ScreenOrientation::AutoRotation) return;
   if (orientation != ScreenOrientation::Portrait && orientation != ScreenOrientation::PortraitUpsideDown &&
       orientation != ScreenOrientation::LandscapeLeft && orientation != ScreenOrientation::LandscapeRight)
@@ -67,7 +67,7 @@ void Screen::SetOrientation(ScreenOrientation orientation) {
 
 void Screen::Configure(const ScreenSettings& settings) {
   CheckSize(settings.width, settings.height);
-  State& s = TheScreen();
+  ScreenState& s = TheScreen();
   s.width = settings.width;
   s.height = settings.height;
   s.orientation = settings.orientation;

@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kMaxCallbackBytes = 64 * 1024;
 constexpr int kMaxCallbackDepth = 64;
 
-std::mutex g_currentMutex;
-std::shared_ptr<AttributionSdk>& CurrentSlot() {
+std::mutex g_attributionMutex;
+std::shared_ptr<AttributionSdk>& CurrentAttributionSdk() {
   static std::shared_ptr<AttributionSdk> current = std::make_shared<AttributionSdk>();
   return current;
 }
@@ -157,14 +157,14 @@ void AdRevenueModule::LogAdRevenue(const std::string& networkName, std::int32_t 
 
 std::shared_ptr<AttributionSdk> AttributionSdk::Install() {
   auto sdk = std::make_shared<AttributionSdk>();
-  std::lock_guard lock(g_currentMutex);
-  CurrentSlot() = sdk;
+  std::lock_guard lock(g_attributionMutex);
+  CurrentAttributionSdk() = sdk;
   return sdk;
 }
 
 std::shared_ptr<AttributionSdk> AttributionSdk::Current() {
-  std::lock_guard lock(g_currentMutex);
-  return CurrentSlot();
+  std::lock_guard lock(g_attributionMutex);
+  return CurrentAttributionSdk();
 }
 
 void AttributionSdk::Reset() { Install(); }

@@ -48,8 +48,8 @@ class Runner final : public engine::Behaviour {
   static constinit inline engine::Ref<Runner> instance_{};
 };
 
-std::mutex g_currentMutex;
-std::shared_ptr<MediationSdk>& CurrentSlot() {
+std::mutex g_mediationMutex;
+std::shared_ptr<MediationSdk>& CurrentMediationSdk() {
   static std::shared_ptr<MediationSdk> current = std::make_shared<MediationSdk>();
   return current;
 }
@@ -60,8 +60,8 @@ std::shared_ptr<MediationSdk> MediationSdk::Install() {
   auto sdk = std::make_shared<MediationSdk>();
   std::shared_ptr<MediationSdk> previous;
   {
-    std::lock_guard lock(g_currentMutex);
-    previous = std::exchange(CurrentSlot(), sdk);
+    std::lock_guard lock(g_mediationMutex);
+    previous = std::exchange(CurrentMediationSdk(), sdk);
   }
   // What the previous SDK sent and the app has not heard yet belongs to the previous run.
   MediationCallbacks::DropPending();
@@ -69,8 +69,8 @@ std::shared_ptr<MediationSdk> MediationSdk::Install() {
 }
 
 std::shared_ptr<MediationSdk> MediationSdk::Current() {
-  std::lock_guard lock(g_currentMutex);
-  return CurrentSlot();
+  std::lock_guard lock(g_mediationMutex);
+  return CurrentMediationSdk();
 }
 
 void MediationSdk::Reset() { Install(); }

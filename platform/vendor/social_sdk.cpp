@@ -9,8 +9,8 @@ namespace vendor {
 
 namespace {
 
-std::mutex g_currentMutex;
-std::shared_ptr<SocialSdk>& CurrentSlot() {
+std::mutex g_socialMutex;
+std::shared_ptr<SocialSdk>& CurrentSocialSdk() {
   static std::shared_ptr<SocialSdk> current = std::make_shared<SocialSdk>();
   return current;
 }
@@ -114,16 +114,16 @@ void SocialSdk::DefineAdNetworkClass() {
 std::shared_ptr<SocialSdk> SocialSdk::Install() {
   auto sdk = std::make_shared<SocialSdk>();
   {
-    std::lock_guard lock(g_currentMutex);
-    CurrentSlot() = sdk;
+    std::lock_guard lock(g_socialMutex);
+    CurrentSocialSdk() = sdk;
   }
   DefineAdNetworkClass();
   return sdk;
 }
 
 std::shared_ptr<SocialSdk> SocialSdk::Current() {
-  std::lock_guard lock(g_currentMutex);
-  return CurrentSlot();
+  std::lock_guard lock(g_socialMutex);
+  return CurrentSocialSdk();
 }
 
 void SocialSdk::Reset() { Install(); }

@@ -46,7 +46,7 @@ class ServiceAds final : public ICrossPromoAds {
   }
 };
 
-std::shared_ptr<ICrossPromoAds>& Installed() {
+std::shared_ptr<ICrossPromoAds>& InstalledCrossPromoAds() {
   static std::shared_ptr<ICrossPromoAds> installed;
   return installed;
 }
@@ -55,8 +55,8 @@ std::shared_ptr<ICrossPromoAds>& Installed() {
 
 ICrossPromoAds& ICrossPromoAds::Current() {
   static ServiceAds service;
-  if (const std::shared_ptr<ICrossPromoAds>& source = Installed()) return *source;
+  if (const std::shared_ptr<ICrossPromoAds>& source = InstalledCrossPromoAds()) return *source;
   return service;
 }
 
-void ICrossPromoAds::Install(std::shared_ptr<ICrossPromoAds> source) { Installed() = std::move(source); }
+void ICrossPromoAds::Install(std::shared_ptr<ICrossPromoAds> source) { InstalledCrossPromoAds() = std::move(source); }

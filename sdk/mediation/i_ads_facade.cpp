@@ -22,7 +22,7 @@ class NoFacade final : public IAdsFacade {
   base::Event<> none_;  // never raised
 };
 
-std::shared_ptr<IAdsFacade>& Installed() {
+std::shared_ptr<IAdsFacade>& InstalledFacade() {
   static std::shared_ptr<IAdsFacade> installed;
   return installed;
 }
@@ -31,8 +31,8 @@ std::shared_ptr<IAdsFacade>& Installed() {
 
 IAdsFacade& IAdsFacade::Current() {
   static NoFacade none;
-  if (const std::shared_ptr<IAdsFacade>& facade = Installed()) return *facade;
+  if (const std::shared_ptr<IAdsFacade>& facade = InstalledFacade()) return *facade;
   return none;
 }
 
-void IAdsFacade::Install(std::shared_ptr<IAdsFacade> facade) { Installed() = std::move(facade); }
+void IAdsFacade::Install(std::shared_ptr<IAdsFacade> facade) { InstalledFacade() = std::move(facade); }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,23 +24,83 @@ TEST(EventTest, RunsHandlersInSubscriptionOrderAndRemovesById) {
   EXPECT_EQ(log, (std::vector<std::string>{"a1", "b1", "b2"}));
 }
 
-TEST(EventTest, ChangesDuringARaiseTakeEffectFromTheNextRaise) {
+TEST(EventTest, AHandlerAddedDuringARaiseRunsFromTheNextRaise) {
   Event<> e;
   std::vector<std::string> log;
-  Subscription second;
   e.Subscribe([&] {
     log.push_back("first");
-    // Removing a later handler and adding a new one while raising.
-    e.Unsubscribe(second);
     e.Subscribe([&] { log.push_back("added"); });
   });
-  second = e.Subscribe([&] { log.push_back("second"); });
   e.Raise();
-  EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"first"}));
   log.clear();
   e.Raise();
   // "first" subscribes yet another handler; it only runs from the raise after.
   EXPECT_EQ(log, (std::vector<std::string>{"first", "added"}));
+}
+
+TEST(EventTest, AHandlerRemovedDuringARaiseNeverRunsAfterwards) {
+  using Strings = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::function<void(Event<>&, Subscription later, const void* owner)> remove;
+    Strings twoRaises;
+  };
+  const Case cases[] = {
+      {"Unsubscribe", [](Event<>& e, Subscription later, const void*) { e.Unsubscribe(later); }, {"first", "first"}},
+      {"UnsubscribeAll", [](Event<>& e, Subscription, const void* owner) { e.UnsubscribeAll(owner); },
+       {"first", "first"}},
+      // Clear takes "first" as well, so the second raise finds nobody.
+      {"Clear", [](Event<>& e, Subscription, const void*) { e.Clear(); }, {"first"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Event<> e;
+    int owner = 0;
+    Strings log;
+    Subscription later;
+    e.Subscribe([&] {
+      log.push_back("first");
+      c.remove(e, later, &owner);
+    });
+    later = e.Subscribe(&owner, [&] { log.push_back("later"); });
+    e.Raise();
+    e.Raise();
+    EXPECT_EQ(log, c.twoRaises);
+  }
+}
+
+// A subscriber whose handler uses its own members and which unsubscribes when destroyed, as
+// components and services do.
+class Listener {
+ public:
+  Listener(Event<>& e, std::vector<std::string>& log, std::string name)
+      : event_(e), log_(log), name_(std::move(name)) {
+    subscription_ = event_.Subscribe([this] { log_.push_back(name_); });
+  }
+  ~Listener() { event_.Unsubscribe(subscription_); }
+
+ private:
+  Event<>& event_;
+  std::vector<std::string>& log_;
+  std::string name_;
+  Subscription subscription_;
+};
+
+TEST(EventTest, AHandlerThatDestroysALaterSubscriberStopsItsHandler) {
+  Event<> e;
+  std::vector<std::string> log;
+  std::unique_ptr<Listener> victim;
+  e.Subscribe([&] {
+    log.push_back("destroyer");
+    victim.reset();
+  });
+  victim = std::make_unique<Listener>(e, log, "victim");
+  Listener survivor(e, log, "survivor");
+  // Before the flag, the victim's handler ran on its freed object here.
+  e.Raise();
+  EXPECT_EQ(log, (std::vector<std::string>{"destroyer", "survivor"}));
+  EXPECT_EQ(e.SubscriberCount(), 2u);
 }
 
 TEST(EventTest, HandlerCanRemoveItselfWhileRunning) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/small_stack.h"
 
 namespace base {
 namespace {
@@ -25,6 +31,24 @@ Task<int> AddOne(Task<int> in) { co_return co_await in + 1; }
 Task<int> Throws() {
   throw std::runtime_error("boom");
   co_return 0;
+}
+
+// Records the thread that destroyed it; moved-from copies record nothing.
+class Witness {
+ public:
+  explicit Witness(std::optional<std::thread::id>* where) : where_(where) {}
+  Witness(Witness&& other) noexcept : where_(std::exchange(other.where_, nullptr)) {}
+  ~Witness() {
+    if (where_ != nullptr) *where_ = std::this_thread::get_id();
+  }
+
+ private:
+  std::optional<std::thread::id>* where_;
+};
+
+Task<> HoldWitness(Task<> until, Witness witness) {
+  (void)witness;
+  co_await until;
 }
 
 TEST_F(TaskTest, StartsEagerlyAndAwaitingACompletedTaskContinuesAtOnce) {
@@ -168,6 +192,130 @@ TEST_F(TaskTest, AbandonedSourceFreesWaitingFramesWithoutResuming) {
     waiting = body(tcs.GetTask());
   }
   // The waiting frame is gone (LeakSanitizer checks that), and nothing ran.
+  EXPECT_FALSE(resumed);
+  EXPECT_FALSE(waiting.IsCompleted());
+}
+
+TEST_F(TaskTest, AwaitersRunOnlyOnceTheFinishedBodysLocalsAndParametersAreGone) {
+  std::mutex mutex;
+  std::optional<std::thread::id> parameterGone;
+  TaskCompletionSource<> go;
+  auto inner = [&](Witness parameter) -> Task<int> {
+    std::lock_guard lock(mutex);
+    co_await go.GetTask();
+    (void)parameter;
+    co_return 5;
+  };
+  bool lockFree = false, parameterFreed = false;
+  auto outer = [&]() -> Task<int> {
+    int v = co_await inner(Witness(&parameterGone));
+    lockFree = mutex.try_lock();
+    if (lockFree) mutex.unlock();
+    parameterFreed = parameterGone.has_value();
+    co_return v;
+  };
+  Task<int> t = outer();
+  go.SetResult();
+  EXPECT_EQ(t.Result(), 5);
+  EXPECT_TRUE(lockFree) << "the inner body's lock was still held when its awaiter ran";
+  EXPECT_TRUE(parameterFreed) << "the inner frame still held its parameter";
+}
+
+TEST_F(TaskTest, ACompletionCallbackThatThrowsIsReportedAndTheOtherAwaitersStillRun) {
+  std::vector<std::string> reported;
+  auto previous = SetUnhandledExceptionHandler([&](std::string_view c, std::exception_ptr e) {
+    reported.push_back(std::string(c) + ": " + DescribeException(e));
+  });
+  TaskCompletionSource<int> tcs;
+  Task<int> before = AddOne(tcs.GetTask());
+  tcs.GetTask().OnCompleted([] { throw std::runtime_error("callback failed"); });
+  bool laterCallback = false;
+  tcs.GetTask().OnCompleted([&] { laterCallback = true; });
+  Task<int> after = AddOne(tcs.GetTask());
+  EXPECT_NO_THROW(tcs.SetResult(1));
+  ASSERT_TRUE(before.IsCompleted() && after.IsCompleted());
+  EXPECT_EQ(before.Result() + after.Result(), 4);
+  EXPECT_TRUE(laterCallback);
+  // A callback registered on a completed task runs at once, and is reported the same way.
+  tcs.GetTask().OnCompleted([] { throw std::runtime_error("late callback failed"); });
+  EXPECT_EQ(reported, (std::vector<std::string>{"a task's completion callback: callback failed",
+                                                "a task's completion callback: late callback failed"}));
+  SetUnhandledExceptionHandler(previous);
+}
+
+TEST(TaskStackThreadTest, ChainsOfThirtyThousandTasksRunAndUnwindInConstantStack) {
+  constexpr int kDepth = 30000;
+  // Small enough that one stack frame per task of the chain would overflow it.
+  constexpr std::size_t kStack = 256 * 1024;
+  int completedWith = -1;
+  int unwound = 0;
+  engine::testing::RunOnSmallStack(kStack, [&] {
+    {
+      TaskCompletionSource<int> source;
+      Task<int> last = source.GetTask();
+      for (int i = 0; i < kDepth; ++i) last = AddOne(last);
+      source.SetResult(0);
+      completedWith = last.Result();
+    }
+    // A chain whose source is abandoned: every waiting frame is destroyed, none resumed.
+    std::vector<std::optional<std::thread::id>> gone(kDepth);
+    {
+      TaskCompletionSource<> source;
+      Task<> last = source.GetTask();
+      for (int i = 0; i < kDepth; ++i) last = HoldWitness(last, Witness(&gone[i]));
+    }
+    for (const auto& g : gone) unwound += g.has_value() ? 1 : 0;
+  });
+  EXPECT_EQ(completedWith, kDepth);
+  EXPECT_EQ(unwound, kDepth);
+}
+
+TEST(TaskQueueThreadTest, ACompletionAfterTheQueueIsGoneDropsTheResumptionSafely) {
+  std::optional<std::thread::id> frameGone;
+  bool resumed = false;
+  TaskCompletionSource<> source, waitedFor;
+  auto body = [&](Witness witness) -> Task<> {
+    co_await source.GetTask();
+    (void)witness;
+    resumed = true;
+  };
+  {
+    MainThreadQueue queue;
+    MainThreadQueue::SetCurrent(&queue);
+    Task<> waiting = body(Witness(&frameGone));
+    // A test helper that gave up waiting leaves its wake-up behind.
+    EXPECT_THROW(WaitWhilePumping(waitedFor.GetTask(), std::chrono::milliseconds(1)), std::runtime_error);
+    EXPECT_EQ(MainThreadQueue::Current(), &queue);
+  }
+  EXPECT_EQ(MainThreadQueue::Current(), nullptr) << "a destroyed queue uninstalls itself";
+  std::thread::id worker;
+  std::thread late([&] {
+    worker = std::this_thread::get_id();
+    source.SetResult();
+    waitedFor.SetResult();
+  });
+  late.join();
+  EXPECT_FALSE(resumed);
+  ASSERT_TRUE(frameGone.has_value()) << "the dropped frame leaked";
+  EXPECT_EQ(*frameGone, worker) << "with its queue gone, the frame is freed where the completion came";
+}
+
+TEST_F(TaskThreadTest, AnAbandonedMainThreadFrameIsDestroyedOnTheMainThread) {
+  std::optional<std::thread::id> frameGone;
+  bool resumed = false;
+  auto body = [&](Task<> until, Witness witness) -> Task<> {
+    co_await until;
+    (void)witness;
+    resumed = true;
+  };
+  auto source = std::make_unique<TaskCompletionSource<>>();
+  Task<> waiting = body(source->GetTask(), Witness(&frameGone));
+  std::thread dropper([&] { source.reset(); });
+  dropper.join();
+  EXPECT_FALSE(frameGone.has_value()) << "destroyed on the worker that dropped the source";
+  EXPECT_EQ(queue_.Pump(), 1u);
+  ASSERT_TRUE(frameGone.has_value());
+  EXPECT_EQ(*frameGone, std::this_thread::get_id());
   EXPECT_FALSE(resumed);
   EXPECT_FALSE(waiting.IsCompleted());
 }

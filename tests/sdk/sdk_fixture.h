@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "framework/privacy/consent_service.h"
-#include "framework/privacy/framework_fixture.h"
+#include "../framework/privacy/framework_fixture.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/engine/time.h"
@@ -54,6 +54,10 @@ inline const char* kLoggerNode = R"("loggerConfig": {
   "devBuildFilterSettings": {"outputType": "Pellago.FilteredLogger.EngineOutput", "typeFilter": 2147483647, "autogenerateCategories": true},
   "editorFilterSettings": {"outputType": "Pellago.FilteredLogger.EngineOutput", "typeFilter": 2147483647, "autogenerateCategories": true}
 })";
+
+// Cross-promotion as shipped: the framework registers it with everything else, so it starts
+// with the SDK's services and needs its waterfall source.
+inline const char* kCrossPromoNode = R"("CrossPromo": {"waterfallsSource": "Pellago.CrossPromo.EmptyWaterfallsSource"})";
 
 // The keys every test configuration has unless it says otherwise.
 inline const Pairs kRequiredKeys = {{"AppsFlyer_appId", "com.ostrevan.arena"},
@@ -114,7 +118,7 @@ class SdkTest : public framework_test::FrameworkTest {
     AnalyticsTracker::SetConnectivityProbe(nullptr);
     AnalyticsTracker::SetProbeSettings({});
     std::filesystem::create_directories(root / "content" / "Android");
-    WriteConfig(std::string(kConsentNode) + ",\n" + kLoggerNode);
+    WriteConfig(std::string(kConsentNode) + ",\n" + kLoggerNode + ",\n" + kCrossPromoNode);
     WriteLocalConfig({});
   }
   ~SdkTest() override {

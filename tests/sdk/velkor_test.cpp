@@ -697,7 +697,7 @@ TEST_F(VelkorTest, ThreadSecretsNeverReachTheLogOfAFullStartUp) {
   ASSERT_FALSE(devKey.empty());
   ASSERT_FALSE(mediationKey.empty());
   ASSERT_EQ(attribution->Calls()[0].arguments[0], devKey) << "the key reached the SDK";
-  const auto lines = logs.Lines();
+  const auto lines = logs.Entries();
   ASSERT_GT(lines.size(), 10u);
   for (const auto& line : lines) {
     EXPECT_EQ(line.text.find(devKey), std::string::npos) << line.text;

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/http/http_client.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -232,9 +233,8 @@ TEST_F(QueueServerThreadTest, CountedFaultsSpoilOnlyTheirEndpointAndThenTheServe
 }
 
 TEST_F(QueueServerThreadTest, EveryRequestIsOneLineAndOneRecordedJsonLine) {
-  const std::filesystem::path record =
-      std::filesystem::temp_directory_path() / ("queue-server-record-" + std::to_string(::getpid()) + ".jsonl");
-  std::filesystem::remove(record);
+  const engine::testing::TempFolder folder;
+  const std::filesystem::path record = folder / "record.jsonl";
   Start({.recordFile = record});
   Post("api/queue", kQuery);
   Post("api/event", R"({"event_type":"display"})");
@@ -257,18 +257,16 @@ TEST_F(QueueServerThreadTest, EveryRequestIsOneLineAndOneRecordedJsonLine) {
   EXPECT_EQ(recorded[0]["headers"]["Content-Type"], "application/json; charset=utf-8");
   EXPECT_EQ(recorded[2]["path"], "/creatives/none.mp4");
   EXPECT_EQ(server->RequestCount("/api/queue"), 1u);
-  std::filesystem::remove(record);
 }
 
 TEST_F(QueueServerThreadTest, ACatalogueThatCannotBeReadStopsTheStart) {
-  const std::filesystem::path bad =
-      std::filesystem::temp_directory_path() / ("queue-server-catalogue-" + std::to_string(::getpid()) + ".json");
+  const engine::testing::TempFolder folder;
+  const std::filesystem::path bad = folder / "catalogue.json";
   for (const char* text : {"{\"apps\": 3}", "[]", "{\"apps\": [{\"app_name\": \"no id\"}]}", "not json"}) {
-    std::ofstream(bad) << text;
-    queue_server::QueueServer broken({.catalogue = bad, .files = std::filesystem::temp_directory_path()});
+    engine::testing::WriteFile(bad, text);
+    queue_server::QueueServer broken({.catalogue = bad, .files = folder.Path()});
     EXPECT_THROW(broken.Start(), std::runtime_error) << text;
   }
-  std::filesystem::remove(bad);
   queue_server::QueueServer missing({.catalogue = "/nonexistent/catalogue.json"});
   EXPECT_THROW(missing.Start(), std::runtime_error);
 }

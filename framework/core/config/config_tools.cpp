@@ -21,7 +21,7 @@ struct LoaderState {
   bool isConfigFileUnchanged = false;
 };
 
-LoaderState& State() {
+LoaderState& TheLoader() {
   static LoaderState state;
   return state;
 }
@@ -61,7 +61,7 @@ std::filesystem::path ConfigTools::LastCounterPatchPath() {
 }
 
 std::shared_ptr<Config> ConfigTools::CreateConfig(std::string_view text) {
-  LoaderState& state = State();
+  LoaderState& state = TheLoader();
   const std::string hash = HashValue();
   state.isConfigFileUnchanged = !hash.empty() && Utility::CryptographyUtility::MD5(text) == hash;
 
@@ -116,7 +116,7 @@ void ConfigTools::ApplyStoredPatch(Config& config) {
 }
 
 std::shared_ptr<Config> ConfigTools::LoadConfig(bool forceReload) {
-  LoaderState& state = State();
+  LoaderState& state = TheLoader();
   if (state.config && !forceReload) return state.config;
   std::optional<std::string> text = engine::Resources::LoadText(ResourceNameOf(ConfigFileName));
   state.config = CreateConfig(text ? *text : std::string());
@@ -124,7 +124,7 @@ std::shared_ptr<Config> ConfigTools::LoadConfig(bool forceReload) {
 }
 
 std::shared_ptr<Config> ConfigTools::LoadConfigPreferringStreamingAssets(bool forceReload) {
-  LoaderState& state = State();
+  LoaderState& state = TheLoader();
   if (state.config && !forceReload) return state.config;
   const std::string streamingAssets = engine::Application::streamingAssetsPath();
   if (!streamingAssets.empty()) {
@@ -137,10 +137,10 @@ std::shared_ptr<Config> ConfigTools::LoadConfigPreferringStreamingAssets(bool fo
   return LoadConfig(true);
 }
 
-std::shared_ptr<Config> ConfigTools::CachedConfig() { return State().config; }
+std::shared_ptr<Config> ConfigTools::CachedConfig() { return TheLoader().config; }
 
-void ConfigTools::ClearCache() { State().config.reset(); }
+void ConfigTools::ClearCache() { TheLoader().config.reset(); }
 
-bool ConfigTools::IsConfigFileUnchanged() { return State().isConfigFileUnchanged; }
+bool ConfigTools::IsConfigFileUnchanged() { return TheLoader().isConfigFileUnchanged; }
 
 }  // namespace Pellago

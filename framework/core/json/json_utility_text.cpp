@@ -7,7 +7,7 @@
 
 namespace Pellago::Utility {
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 void AppendLineBreak(std::string& out, int indent) {
   out.push_back('\n');
@@ -20,22 +20,22 @@ bool JsonUtility::IsValidJsonNumber(std::string_view val) {
   const std::size_t n = val.size();
   if (i < n && val[i] == '-') ++i;
   // Integer part: 0, or a digit 1-9 followed by any digits.
-  if (i == n || !IsDigit(val[i])) return false;
+  if (i == n || !IsDecimalDigit(val[i])) return false;
   if (val[i] == '0') {
     ++i;
   } else {
-    while (i < n && IsDigit(val[i])) ++i;
+    while (i < n && IsDecimalDigit(val[i])) ++i;
   }
   if (i < n && val[i] == '.') {
     ++i;
-    if (i == n || !IsDigit(val[i])) return false;
-    while (i < n && IsDigit(val[i])) ++i;
+    if (i == n || !IsDecimalDigit(val[i])) return false;
+    while (i < n && IsDecimalDigit(val[i])) ++i;
   }
   if (i < n && (val[i] == 'e' || val[i] == 'E')) {
     ++i;
     if (i < n && (val[i] == '+' || val[i] == '-')) ++i;
-    if (i == n || !IsDigit(val[i])) return false;
-    while (i < n && IsDigit(val[i])) ++i;
+    if (i == n || !IsDecimalDigit(val[i])) return false;
+    while (i < n && IsDecimalDigit(val[i])) ++i;
   }
   return i == n;
 }

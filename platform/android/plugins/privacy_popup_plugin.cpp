@@ -71,11 +71,11 @@ void PrivacyPopupPlugin::OnShow(Shown shown) {
 }
 
 void PrivacyPopupPlugin::ScheduleAutoClose(double due, int generation) {
-  base::MainThreadQueue* queue = base::MainThreadQueue::Current();
-  if (queue == nullptr) return;
-  // Checked once per pump (once per frame) until due; a weak hold lets the plugin go.
+  // Checked once per pump (once per frame) until due; weak holds let the plugin and the
+  // engine go.
+  base::MainThreadQueue::Handle queue = base::MainThreadQueue::CurrentHandle();
   std::weak_ptr<PrivacyPopupPlugin> weak = weak_from_this();
-  queue->Post([weak, due, generation] {
+  queue.Post([weak, due, generation] {
     auto self = weak.lock();
     if (!self) return;
     {

@@ -75,11 +75,6 @@ Cache& TheCache() {
 // More vertices than a content mesh may declare (the file is untrusted input).
 constexpr std::size_t kMaxMeshVertices = std::size_t{1} << 24;
 
-std::string Stem(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 void Warn(std::string_view path, std::string_view message) {
   std::string line(path);
   line += ": ";
@@ -105,7 +100,7 @@ std::shared_ptr<Texture2D> LoadTexture(std::string_view path) {
 std::shared_ptr<Sprite> LoadSprite(std::string_view path) {
   std::shared_ptr<Texture2D> texture = Assets::Load<Texture2D>(path);
   if (texture == nullptr) return nullptr;
-  return Sprite::Create(std::move(texture), Stem(path));
+  return Sprite::Create(std::move(texture), detail::AssetName(path));
 }
 
 // A content file of a built-in kind: {"type": "<kind>", ...}; nothing (warned) when the
@@ -185,7 +180,7 @@ bool ReadUVs(const json& value, std::vector<Vector2>& out) {
 std::shared_ptr<Mesh> LoadMesh(std::string_view path) {
   std::optional<json> document = ReadKindFile(path, "Mesh");
   if (!document) return nullptr;
-  auto mesh = std::make_shared<Mesh>(Stem(path));
+  auto mesh = std::make_shared<Mesh>(detail::AssetName(path));
   if (const auto vertices = document->find("vertices"); vertices != document->end()) {
     std::vector<Vector3> positions;
     if (ReadVectors(*vertices, positions))
@@ -363,7 +358,7 @@ base::SharedObject Assets::LoadObject(std::string_view path, const base::ClassIn
     }
     if (const base::ClassInfo* scriptable = registry.FindClass<ScriptableObject>()) {
       if (void* asScriptable = classInfo->CastTo(object.get(), *scriptable)) {
-        static_cast<ScriptableObject*>(asScriptable)->SetName(Stem(path));
+        static_cast<ScriptableObject*>(asScriptable)->SetName(detail::AssetName(path));
       }
     }
     {
@@ -414,7 +409,7 @@ GameObject* Assets::LoadTemplate(std::string_view path) {
     detail::ObjectTreeBuilder builder(key);
     built = builder.CreateNode(*root, nullptr, /*asTemplate=*/true);
     if (built == nullptr) return nullptr;
-    if (!root->contains("name")) built->SetName(Stem(path));
+    if (!root->contains("name")) built->SetName(detail::AssetName(path));
     builder.FillFields();
   }
   cache.templates.insert_or_assign(key, Ref<GameObject>(built));

@@ -236,4 +236,9 @@ std::optional<json> ReadContentJson(std::string_view path) {
   return document;
 }
 
+std::string AssetName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 }  // namespace engine::detail

@@ -71,4 +71,8 @@ inline constexpr std::uintmax_t kMaxContentFileBytes = 64u << 20;
 // warned about, with the file).
 std::optional<nlohmann::json> ReadContentJson(std::string_view path);
 
+// The name of the asset at a resource path: its last segment ("Items/Hair/HairLong" is
+// "HairLong").
+std::string AssetName(std::string_view path);
+
 }  // namespace engine::detail

@@ -7,14 +7,14 @@
 namespace engine {
 namespace {
 
-std::uint64_t NextContentVersion() {
+std::uint64_t NextMeshVersion() {
   static std::atomic<std::uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace
 
-Mesh::Mesh(std::string name) : name_(std::move(name)), contentVersion_(NextContentVersion()) {}
+Mesh::Mesh(std::string name) : name_(std::move(name)), contentVersion_(NextMeshVersion()) {}
 
 Mesh::Mesh(const Mesh& other)
     : name_(other.name_),
@@ -22,7 +22,7 @@ Mesh::Mesh(const Mesh& other)
       uv_(other.uv_),
       triangles_(other.triangles_),
       shapes_(other.shapes_),
-      contentVersion_(NextContentVersion()) {}
+      contentVersion_(NextMeshVersion()) {}
 
 Mesh& Mesh::operator=(const Mesh& other) {
   if (this == &other) return *this;
@@ -35,7 +35,7 @@ Mesh& Mesh::operator=(const Mesh& other) {
   return *this;
 }
 
-void Mesh::MarkChanged() { contentVersion_ = NextContentVersion(); }
+void Mesh::MarkChanged() { contentVersion_ = NextMeshVersion(); }
 
 void Mesh::SetUVs(std::vector<Vector2> uv) {
   if (!uv.empty() && uv.size() != vertices_.size())

@@ -26,11 +26,6 @@
 namespace engine {
 namespace {
 
-std::string Stem(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::shared_ptr<Material> LoadMaterial(std::string_view path) {
   std::optional<nlohmann::json> document = detail::ReadContentJson(path);
   if (!document) return nullptr;
@@ -40,7 +35,7 @@ std::shared_ptr<Material> LoadMaterial(std::string_view path) {
     Debug::LogWarning(where + ": not a Material file");
     return nullptr;
   }
-  auto material = std::make_shared<Material>(Stem(path));
+  auto material = std::make_shared<Material>(detail::AssetName(path));
   if (const auto shader = document->find("shader"); shader != document->end() && shader->is_string())
     material->SetShader(shader->get<std::string>());
   if (const auto color = document->find("color"); color != document->end()) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../privacy/framework_fixture.h"
 #include "framework/privacy/consent_service.h"
-#include "framework/privacy/framework_fixture.h"
 
 namespace framework_test {
 namespace {

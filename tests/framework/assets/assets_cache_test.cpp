@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "framework/assets/assets_fixture.h"
+#include "assets_fixture.h"
 #include "framework/assets/assets_paths.h"
 #include "framework/core/exceptions.h"
 #include "platform/engine/asset_bundle.h"

@@ -26,7 +26,7 @@
 #include "framework/assets/assets_paths.h"
 #include "framework/assets/assets_service.h"
 #include "framework/core/vessen_application.h"
-#include "framework/privacy/framework_fixture.h"
+#include "../privacy/framework_fixture.h"
 #include "platform/engine/graphics/image_conversion.h"
 #include "platform/http/http_client.h"
 #include "support/loopback_server.h"

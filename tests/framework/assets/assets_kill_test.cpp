@@ -8,7 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "framework/assets/assets_fixture.h"
+#include "assets_fixture.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include "framework/assets/assets_paths.h"
 #include "framework/assets/assets_status_codes.h"
 #include "framework/core/exceptions.h"
-#include "framework/core/log_capture.h"
+#include "support/log_recorder.h"
 
 namespace assets_test {
 namespace {
@@ -157,7 +157,7 @@ TEST(AssetMetadataTest, ContentTypesChooseTheKnownExtensionsOnly) {
 }
 
 TEST(AssetRequestTest, FinishingWithoutAnErrorTextReportsAnUnknownErrorOnce) {
-  core_test::LogCapture logs;
+  engine::testing::LogRecorder logs;
   std::shared_ptr<TextureRequest> request = TextureRequest::Create();
   int finished = 0;
   std::vector<float> progress;
@@ -179,7 +179,7 @@ TEST(AssetRequestTest, FinishingWithoutAnErrorTextReportsAnUnknownErrorOnce) {
 }
 
 TEST(AssetRequestTest, CancellingARequestThatIsNotDownloadingOnlyWarns) {
-  core_test::LogCapture logs;
+  engine::testing::LogRecorder logs;
   std::shared_ptr<BundleRequest> request = BundleRequest::Create();
   request->SetState(AssetRequestState::Loading);
   request->CancelDownload();

@@ -10,7 +10,7 @@
 #include "framework/assets/assets_paths.h"
 #include "framework/assets/assets_status_codes.h"
 #include "framework/assets/assets_service.h"
-#include "framework/assets/assets_fixture.h"
+#include "assets_fixture.h"
 #include "platform/engine/asset_bundle.h"
 
 namespace assets_test {

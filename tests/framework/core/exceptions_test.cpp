@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/core/property_tree.h"
-#include "log_capture.h"
+#include "support/log_recorder.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST_F(ExceptionsTest, SwitchOnThrowsTheExceptionAsItsOwnType) {
 }
 
 TEST_F(ExceptionsTest, SwitchOffRaisesWouldThrowOnceAndLogsOneError) {
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
   std::vector<std::string> seen;
   auto s = Exceptions::WouldThrow.Subscribe([&](const std::exception& e) { seen.push_back(e.what()); });
   Exceptions::SetThrowExceptions(false);
@@ -45,7 +45,7 @@ TEST_F(ExceptionsTest, SwitchOffRaisesWouldThrowOnceAndLogsOneError) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("Exception has not been thrown! ", 0), 0u) << errors[0];
   EXPECT_NE(errors[0].find("not now"), std::string::npos);
-  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Entries().size(), 1u);
 
   // Turning it back on takes effect at once.
   Exceptions::SetThrowExceptions(true);

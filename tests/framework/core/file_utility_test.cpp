@@ -12,8 +12,8 @@
 #include "base/task.h"
 #include "framework/core/thread_utility.h"
 #include "framework/core/vessen_application.h"
-#include "log_capture.h"
 #include "platform/engine/application.h"
+#include "support/log_recorder.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ class FileUtilityTest : public ::testing::Test {
   std::string Persistent(const std::string& name) const { return (root_ / "persistent" / name).string(); }
 
   fs::path root_;
-  core_test::LogCapture log_;
+  engine::testing::LogRecorder log_;
 };
 
 TEST_F(FileUtilityTest, ApplicationValuesAreCachedFromTheEngine) {

@@ -12,7 +12,6 @@
 #include "framework/core/json/json_property.h"
 #include "framework/core/property_tree.h"
 #include "json/json_test_support.h"
-#include "log_capture.h"
 
 namespace {
 

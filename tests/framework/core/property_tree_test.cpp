@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "log_capture.h"
 #include "framework/core/exceptions.h"
+#include "support/log_recorder.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(SmartPropertyTest, RaisesBothEventsOnlyForADifferentValue) {
 }
 
 TEST(PropertyTreeTest, PathsWalkChildNodes) {
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
   auto root = Nested();
 
   ASSERT_NE(root->GetProperty("a/b/c"), nullptr);
@@ -64,7 +64,7 @@ TEST(PropertyTreeTest, PathsWalkChildNodes) {
   EXPECT_EQ(root->GetPropertyValue("a/b/c"), "leaf");
   EXPECT_EQ(root->GetPropertyTree("a/b/d"), root->GetPropertyTree("a")->GetPropertyTree("b/d"));
   ASSERT_NE(root->GetPropertyTree("a/b/d"), nullptr);
-  EXPECT_TRUE(log.Lines().empty()) << "paths that resolve report nothing";
+  EXPECT_TRUE(log.Entries().empty()) << "paths that resolve report nothing";
 }
 
 TEST(PropertyTreeTest, UnresolvablePathIsReportedWhereverItBreaks) {
@@ -84,7 +84,7 @@ TEST(PropertyTreeTest, UnresolvablePathIsReportedWhereverItBreaks) {
       {"a/b/c/e", true},      // walking through a leaf
   };
   for (const Case& c : cases) {
-    core_test::LogCapture log;
+    engine::testing::LogRecorder log;
     if (c.asLeaf) {
       EXPECT_EQ(root->GetProperty(c.path), nullptr) << c.path;
     } else {
@@ -92,9 +92,9 @@ TEST(PropertyTreeTest, UnresolvablePathIsReportedWhereverItBreaks) {
     }
     EXPECT_EQ(log.Count(std::string("Requested path ") + c.path + " cannot be resolved in property tree "), 1u)
         << c.path << (c.asLeaf ? " as a leaf" : " as a node");
-    EXPECT_EQ(log.Lines().size(), 1u) << c.path;
+    EXPECT_EQ(log.Entries().size(), 1u) << c.path;
   }
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
   EXPECT_EQ(root->GetPropertyValue("a/b/missing"), std::nullopt);
   EXPECT_EQ(log.Count("Requested path a/b/missing cannot be resolved in property tree "), 1u);
 }

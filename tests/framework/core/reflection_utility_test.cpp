@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "framework/core/exceptions.h"
-#include "json/json_test_support.h"
-#include "log_capture.h"
+#include "support/log_recorder.h"
+#include "support/small_stack.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ TEST(ReflectionStripTest, LongNamesNeedNoDeepStack) {
   }
   const std::string digits = ", Version=" + std::string(100000, '7');
   std::string stripped, strippedDigits;
-  json_test::RunOnSmallStack(64 * 1024, [&] {
+  engine::testing::RunOnSmallStack(64 * 1024, [&] {
     stripped = ReflectionUtility::StripAssemblyFullyQualifiedTypeName(name);
     strippedDigits = ReflectionUtility::StripAssemblyFullyQualifiedTypeName(digits);
   });
@@ -156,7 +156,7 @@ TEST_F(ReflectionUtilityTest, GenericNamesNeedModuleNames) {
     EXPECT_FALSE(ReflectionUtility::IsGenericNameWithoutModules(name)) << name;
 
   // With the switch off the lookup finds nothing and carries on.
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
   Pellago::Exceptions::SetThrowExceptions(false);
   int wouldThrow = 0;
   auto s = Pellago::Exceptions::WouldThrow.Subscribe([&](const std::exception&) { ++wouldThrow; });

@@ -6,7 +6,7 @@
 
 #include "framework/core/exceptions.h"
 #include "framework/core/unicode_tables.h"
-#include "log_capture.h"
+#include "support/log_recorder.h"
 
 namespace {
 
@@ -228,7 +228,7 @@ TEST_F(TextUtilityTest, MalformedTextIsReportedThroughThePolicy) {
     EXPECT_THROW(std::rethrow_exception(e.InnerException()), Pellago::ArgumentException);
   }
 
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
   Pellago::Exceptions::SetThrowExceptions(false);
   std::string reported;
   auto s = Pellago::Exceptions::WouldThrow.Subscribe([&](const std::exception& e) { reported = e.what(); });

@@ -12,7 +12,7 @@
 
 #include "base/task.h"
 #include "base/unhandled_exception.h"
-#include "log_capture.h"
+#include "support/log_recorder.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class ThreadUtilityTest : public ::testing::Test {
     std::thread([&] { ThreadUtility::ExecuteOnMainThread(std::move(callback)); }).join();
   }
 
-  core_test::LogCapture log_;
+  engine::testing::LogRecorder log_;
 };
 
 TEST_F(ThreadUtilityTest, OnTheMainThreadRunsAtOnceAndWarnsUntilThePumpHasRun) {

@@ -12,12 +12,12 @@
 #include "framework/core/services/core_service.h"
 #include "framework/core/thread_utility.h"
 #include "framework/core/vessen_application.h"
-#include "log_capture.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
+#include "support/log_recorder.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ class TolvaneHostServiceTest : public ::testing::Test {
   }
   void Tick(double seconds = 0.1) { engine_->Tick(seconds); }
 
-  core_test::LogCapture log_;
+  engine::testing::LogRecorder log_;
   std::shared_ptr<engine::ManualClock> clock_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<TolvaneHostService> service_;

@@ -10,7 +10,7 @@
 #include "framework/core/font_utility.h"
 #include "framework/core/google_sheets_cache.h"
 #include "framework/core/performance.h"
-#include "log_capture.h"
+#include "support/log_recorder.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ class PerformanceTest : public ::testing::Test {
   ~PerformanceTest() override { Performance::SetTimeSource(nullptr); }
 
   std::int64_t now_ = 1'000'000'000;
-  core_test::LogCapture log_;
+  engine::testing::LogRecorder log_;
 };
 
 TEST_F(PerformanceTest, MeasuresFromTheFirstStart) {
@@ -65,14 +65,14 @@ TEST_F(PerformanceTest, MeasuresFromTheFirstStart) {
   now_ += 15'000'000;  // 1.5 s more
   Performance::EndExecution("load");
   EXPECT_EQ(log_.Count("Execution of load ended. Measured time: 2.5. Approx: 149.99999217689077 60FPS frames"), 1u)
-      << (log_.Lines().empty() ? "" : log_.Lines().back().text);
+      << (log_.Entries().empty() ? "" : log_.Entries().back().text);
   EXPECT_EQ(Performance::RegisteredExecutions().count("load"), 0u);
 
   Performance::EndExecution("load");
   EXPECT_EQ(log_.Count("The key load already not being currently measured. ignoring"), 1u);
   Performance::EndExecution("never");
   EXPECT_EQ(log_.Count("The key never already not being currently measured. ignoring"), 1u);
-  for (const auto& line : log_.Lines()) EXPECT_EQ(line.type, engine::LogType::Log) << line.text;
+  for (const auto& line : log_.Entries()) EXPECT_EQ(line.type, engine::LogType::Log) << line.text;
 
   // Keys are independent, and a key can be measured again once ended.
   Performance::StartExecution("a");
@@ -92,7 +92,7 @@ class FontUtilityTest : public ::testing::Test {
   // Printable ASCII only.
   std::shared_ptr<const engine::Font> ascii_ =
       std::make_shared<const engine::Font>("Ascii", std::vector<engine::Font::Range>{{0x20, 0x7E}});
-  core_test::LogCapture log_;
+  engine::testing::LogRecorder log_;
 };
 
 TEST_F(FontUtilityTest, DefaultFontIsTheBuiltInOneUnlessSet) {
@@ -121,7 +121,7 @@ TEST_F(FontUtilityTest, SomeCharactersNeedNoGlyph) {
 
 TEST_F(FontUtilityTest, ValidateTextFallsBackOnTheFirstMissingCharacter) {
   EXPECT_EQ(FontUtility::ValidateText(ascii_, "plain text\twith\u2019 tab"), ascii_);
-  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_TRUE(log_.Entries().empty());
 
   EXPECT_EQ(FontUtility::ValidateText(ascii_, "caf\u00E9 na\u00EFve"), FontUtility::DefaultFont());
   auto warnings = log_.Texts(engine::LogType::Warning);
@@ -131,7 +131,7 @@ TEST_F(FontUtilityTest, ValidateTextFallsBackOnTheFirstMissingCharacter) {
   // Characters outside the Basic Multilingual Plane are not checked.
   log_.Clear();
   EXPECT_EQ(FontUtility::ValidateText(ascii_, "smile \U0001F600"), ascii_);
-  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_TRUE(log_.Entries().empty());
 }
 
 TEST(GoogleSheetsCacheTest, PreferredSheetGuid) {

@@ -9,7 +9,7 @@
 
 #include "crosspromo_doubles.h"
 #include "framework/core/exceptions.h"
-#include "framework/core/log_capture.h"
+#include "support/log_recorder.h"
 #include "framework/core/thread_utility.h"
 
 namespace crosspromo_test {
@@ -60,7 +60,7 @@ class AdUnitControllerBaseTest : public ::testing::Test {
   std::shared_ptr<AssetsDownloadManager> downloads = AssetsDownloadManager::Create(assets);
   FakeHost host{downloads};
   TestController controller{host, AdUnit::Interstitial};
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
 };
 
 TEST_F(AdUnitControllerBaseTest, TheCursorStaysOnTheOfferedAdUntilAnImpressionAndWraps) {

@@ -19,7 +19,7 @@
 #include "framework/core/thread_utility.h"
 #include "framework/core/vessen_application.h"
 #include "framework/crosspromo/assets_download_manager.h"
-#include "framework/privacy/framework_fixture.h"
+#include "../privacy/framework_fixture.h"
 #include "support/loopback_server.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "crosspromo_doubles.h"
-#include "framework/core/log_capture.h"
+#include "support/log_recorder.h"
 #include "framework/core/thread_utility.h"
 
 namespace crosspromo_test {
@@ -29,7 +29,7 @@ class AssetsDownloadManagerTest : public ::testing::Test {
 
   std::shared_ptr<FakeAssetsService> assets = std::make_shared<FakeAssetsService>();
   std::shared_ptr<AssetsDownloadManager> downloads = AssetsDownloadManager::Create(assets);
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
 };
 
 TEST_F(AssetsDownloadManagerTest, AddressesSharedByAdsAreFetchedOnceAndEveryAdGetsThePath) {

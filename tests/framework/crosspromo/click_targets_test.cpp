@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/task.h"
-#include "framework/core/log_capture.h"
+#include "support/log_recorder.h"
 #include "platform/engine/application.h"
 #include "support/loopback_server.h"
 
@@ -41,7 +41,7 @@ class TargetsTest : public ::testing::Test {
   }
 
   LoopbackServer server;
-  core_test::LogCapture logs;
+  engine::testing::LogRecorder logs;
 };
 
 TEST_F(TargetsTest, TheOrderOfTheTargets) {

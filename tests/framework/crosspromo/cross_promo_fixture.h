@@ -16,7 +16,7 @@
 #include "crosspromo_doubles.h"
 #include "framework/crosspromo/cross_promo_service.h"
 #include "framework/crosspromo/register_types.h"
-#include "framework/privacy/framework_fixture.h"
+#include "../privacy/framework_fixture.h"
 #include "platform/engine/random.h"
 #include "platform/engine/video/video_player.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "crosspromo_doubles.h"
-#include "framework/core/log_capture.h"
+#include "support/log_recorder.h"
 #include "framework/core/thread_utility.h"
 
 namespace crosspromo_test {
@@ -63,7 +63,7 @@ class CrossPromoQueuesThreadTest : public ::testing::Test {
   FakeHost host{downloads};
   TestController interstitials{host, AdUnit::Interstitial};
   TestController squares{host, AdUnit::EmbeddedSquare};
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
 };
 
 TEST_F(CrossPromoQueuesThreadTest, CompletionsOnOtherThreadsWhileQueuesAreScannedAndFilled) {

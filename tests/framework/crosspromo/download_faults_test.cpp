@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/assets/assets_fixture.h"
+#include "../assets/assets_fixture.h"
 #include "framework/assets/assets_status_codes.h"
 #include "framework/assets/i_asset_file_download_request.h"
 #include "framework/crosspromo/ad_data.h"
@@ -196,7 +196,7 @@ TEST_F(DownloadFaultsThreadTest, EachFaultEndsEveryKindOfDownloadWithItsOutcomeA
       const std::string failed = "[CP] Could not download asset " + url;
       ASSERT_TRUE(PumpUntil([&] { return creatives->ActiveDownloads() == 0; }));
       std::size_t receivedLines = 0;
-      for (const auto& line : logs.Lines()) receivedLines += line.text.starts_with(received) ? 1 : 0;
+      for (const std::string& line : logs.Texts()) receivedLines += line.starts_with(received) ? 1 : 0;
       EXPECT_EQ(receivedLines, succeeds ? 1u : 0u);
       EXPECT_EQ(logs.Count(failed), succeeds ? 0u : 1u);
       EXPECT_EQ(ad->LocalContentAssetUrl().empty(), !succeeds);

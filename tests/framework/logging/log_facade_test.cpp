@@ -16,46 +16,7 @@
 using namespace logging_test;
 using Pellago::Log;
 
-// A caller with a qualified name that the category filters below name.
-namespace Pellago::CrossPromo {
 namespace {
-struct CrossPromoService {
-  template <class A>
-  static void Initialize(const A& argument) {
-    Log::InfoFormat("queue {0}", argument);
-  }
-  static bool CanDisplay(Severity severity) { return Log::CanDisplayLog(severity); }
-};
-}  // namespace
-}  // namespace Pellago::CrossPromo
-
-namespace Pellago::Privacy {
-namespace {
-struct ConsentService {
-  template <class A>
-  static void Initialize(const A& argument) {
-    Log::InfoFormat("consent {0}", argument);
-  }
-  template <class B>
-  static void Build(const B& builder) {
-    Log::Info(builder);
-  }
-};
-}  // namespace
-}  // namespace Pellago::Privacy
-
-namespace {
-
-// A value whose text conversion counts its calls.
-struct Counted {
-  int* conversions;
-  std::string ToString() const {
-    ++*conversions;
-    return "counted";
-  }
-};
-
-const engine::Object* FakeObject(int& anchor) { return reinterpret_cast<const engine::Object*>(&anchor); }
 
 // The facade's one logger with a recording configuration in front (switching the engine
 // output off), removed again afterwards.
@@ -178,20 +139,20 @@ TEST_F(LogFacadeTest, CategoriesComeFromTheCallerAndFilteredLinesAreNeverFormatt
     ++builds;
     return std::string("built");
   };
-  Pellago::Privacy::ConsentService::Initialize(counted);  // "Pellago" only: errors
-  Pellago::Privacy::ConsentService::Build(builder);
+  Pellago::Privacy::ConsentTestCaller::Initialize(counted);  // "Pellago" only: errors
+  Pellago::Privacy::ConsentTestCaller::Build(builder);
   EXPECT_EQ(conversions, 0) << "an argument of a dropped line is never converted";
   EXPECT_EQ(builds, 0) << "a builder of a dropped line never runs";
   EXPECT_EQ(OutputA::Store().Count(), 0u);
 
-  Pellago::CrossPromo::CrossPromoService::Initialize(counted);  // the deeper entry lets info through
+  Pellago::CrossPromo::CrossPromoTestCaller::Initialize(counted);  // the deeper entry lets info through
   EXPECT_EQ(conversions, 1);
   EXPECT_EQ(OutputA::Store().Texts(), (std::vector<std::string>{"queue counted"}));
-  EXPECT_TRUE(Pellago::CrossPromo::CrossPromoService::CanDisplay(Severity::Info));
+  EXPECT_TRUE(Pellago::CrossPromo::CrossPromoTestCaller::CanDisplay(Severity::Info));
 
   // Without categories the filters are ignored.
   Log::SetAutogenerateCategories(false);
-  Pellago::Privacy::ConsentService::Initialize(counted);
+  Pellago::Privacy::ConsentTestCaller::Initialize(counted);
   EXPECT_EQ(conversions, 2);
 }
 
@@ -238,7 +199,7 @@ TEST(LogFacadeDeathTest, ALineLoggedWhileTheLoggerIsBuiltIsDropped) {
         base::TypeRegistry::Instance()
             .Class<LoggingLoader>("LoggingTests.LoggingLoader", "LoggingTests")
             .Interface<Pellago::FilteredLogger::ILoggerOutputConfigLoader>();
-        EngineLogRecorder engineLog;
+        engine::testing::LogRecorder engineLog;
         Log::Info("after the construction");
         const bool dropped = engineLog.Texts() == std::vector<std::string>{"after the construction"};
         std::fprintf(stderr, "constructing %d created %d dropped %d\n", LoggingLoader::sawConstructing,

@@ -17,31 +17,6 @@ using Pellago::FilteredLogger::kAllSeverityBits;
 using Pellago::FilteredLogger::Logger;
 using Pellago::FilteredLogger::MessageArgs;
 
-// Callers with the qualified names that the category filters below name. The unnamed
-// namespaces keep them private to this file; they do not show in categories.
-namespace Pellago::CrossPromo {
-namespace {
-struct CrossPromoService {
-  static void Initialize(Logger& logger, Severity severity, std::uint32_t priority = 0) {
-    logger.Log("cross-promo", priority, severity);
-  }
-  static bool CanDisplay(Logger& logger, Severity severity, std::uint32_t priority = 0) {
-    return logger.CanDisplayLog(priority, severity);
-  }
-};
-}  // namespace
-}  // namespace Pellago::CrossPromo
-
-namespace Pellago::Privacy {
-namespace {
-struct ConsentService {
-  static void Initialize(Logger& logger, Severity severity, std::uint32_t priority = 0) {
-    logger.Log("consent", priority, severity);
-  }
-};
-}  // namespace
-}  // namespace Pellago::Privacy
-
 namespace Elsewhere::Tools {
 namespace {
 template <class T, int N>
@@ -57,17 +32,6 @@ namespace {
 CategoryConfig Category(std::string name, Severity filter = kAllSeverityBits, std::uint32_t minimumPriority = 0) {
   return CategoryConfig{std::move(name), filter, minimumPriority, false};
 }
-
-// A value whose text conversion counts its calls.
-struct Counted {
-  int* conversions;
-  std::string ToString() const {
-    ++*conversions;
-    return "counted";
-  }
-};
-
-const engine::Object* FakeObject(int& anchor) { return reinterpret_cast<const engine::Object*>(&anchor); }
 
 using LoggerTest = LoggingFixture;
 
@@ -221,9 +185,9 @@ TEST_F(LoggerTest, DeepestMatchingCategoryDecides) {
   // The shallower entry comes first: sorting must put the deeper one before it.
   logger->AddConfig(MakeConfig(OutputA::TypeName(), std::vector{Category("Pellago", Severity::Error),
                                                                 Category("Pellago.CrossPromo", kAllSeverityBits, 0)}));
-  Pellago::CrossPromo::CrossPromoService::Initialize(*logger, Severity::Info);
-  Pellago::Privacy::ConsentService::Initialize(*logger, Severity::Info);
-  Pellago::Privacy::ConsentService::Initialize(*logger, Severity::Error);
+  Pellago::CrossPromo::CrossPromoTestCaller::Initialize(*logger, Severity::Info);
+  Pellago::Privacy::ConsentTestCaller::Initialize(*logger, Severity::Info);
+  Pellago::Privacy::ConsentTestCaller::Initialize(*logger, Severity::Error);
   EXPECT_EQ(OutputA::Store().Texts(), (std::vector<std::string>{"cross-promo", "consent"}));
   EXPECT_EQ(OutputA::Store().Lines()[1].severity, Severity::Error);
 }
@@ -250,21 +214,21 @@ TEST_F(LoggerTest, CategoryFiltersCombineSeverityAndMinimumPriority) {
     OutputA::Store().Clear();
     auto logger = MakeLogger();
     logger->AddConfig(MakeConfig(OutputA::TypeName(),
-                                 std::vector{Category("Pellago.CrossPromo.CrossPromoService", c.categoryFilter,
+                                 std::vector{Category("Pellago.CrossPromo.CrossPromoTestCaller", c.categoryFilter,
                                                       c.minimumPriority)}));
-    Pellago::CrossPromo::CrossPromoService::Initialize(*logger, c.severity, c.priority);
+    Pellago::CrossPromo::CrossPromoTestCaller::Initialize(*logger, c.severity, c.priority);
     EXPECT_EQ(OutputA::Store().Count(), c.written ? 1u : 0u)
         << "filter " << static_cast<int>(c.categoryFilter) << " minimum " << c.minimumPriority << " severity "
         << static_cast<int>(c.severity) << " priority " << c.priority;
-    EXPECT_EQ(Pellago::CrossPromo::CrossPromoService::CanDisplay(*logger, c.severity, c.priority), c.written);
+    EXPECT_EQ(Pellago::CrossPromo::CrossPromoTestCaller::CanDisplay(*logger, c.severity, c.priority), c.written);
   }
 }
 
 TEST_F(LoggerTest, TypeFilterRejectsBeforeCategories) {
   auto logger = MakeLogger();
   logger->AddConfig(MakeConfig(OutputA::TypeName(), std::vector{Category("Pellago")}, Severity::Error));
-  Pellago::CrossPromo::CrossPromoService::Initialize(*logger, Severity::Warning);
-  Pellago::CrossPromo::CrossPromoService::Initialize(*logger, Severity::Error);
+  Pellago::CrossPromo::CrossPromoTestCaller::Initialize(*logger, Severity::Warning);
+  Pellago::CrossPromo::CrossPromoTestCaller::Initialize(*logger, Severity::Error);
   EXPECT_EQ(OutputA::Store().Count(), 1u);
 }
 
@@ -274,7 +238,7 @@ TEST_F(LoggerTest, CallersThatNoCategoryNamesPass) {
                                                                 Category("Elsewhere.Tools.Cache.Other", Severity::None)}));
   Elsewhere::Tools::Cache<int, 3>::Refresh(*logger, Severity::Info);
   Elsewhere::Tools::Helper(*logger, Severity::Info);
-  Pellago::Privacy::ConsentService::Initialize(*logger, Severity::Error);
+  Pellago::Privacy::ConsentTestCaller::Initialize(*logger, Severity::Error);
   EXPECT_EQ(OutputA::Store().Texts(), (std::vector<std::string>{"cache", "helper"}));
 }
 
@@ -289,13 +253,13 @@ TEST_F(LoggerTest, GenericClassCategoryHasNoTemplateArguments) {
 TEST_F(LoggerTest, WithoutAutogeneratedCategoriesCategoryFiltersAreIgnored) {
   auto logger = MakeLogger();
   logger->AddConfig(MakeConfig(OutputA::TypeName(), std::vector{Category("Pellago", Severity::None)}));
-  Pellago::Privacy::ConsentService::Initialize(*logger, Severity::Info);
+  Pellago::Privacy::ConsentTestCaller::Initialize(*logger, Severity::Info);
   EXPECT_EQ(OutputA::Store().Count(), 0u);
   logger->SetAutogenerateCategories(false);
-  Pellago::Privacy::ConsentService::Initialize(*logger, Severity::Info);
+  Pellago::Privacy::ConsentTestCaller::Initialize(*logger, Severity::Info);
   EXPECT_EQ(OutputA::Store().Count(), 1u);
   logger->SetAutogenerateCategories(true);
-  Pellago::Privacy::ConsentService::Initialize(*logger, Severity::Info);
+  Pellago::Privacy::ConsentTestCaller::Initialize(*logger, Severity::Info);
   EXPECT_EQ(OutputA::Store().Count(), 1u) << "the cached verdict follows the change";
 }
 
@@ -325,7 +289,7 @@ TEST_F(LoggerTest, DuplicateCategoriesWarnOnceAndTheFirstEntryWins) {
   EXPECT_EQ(sorted[1], Category("Pellago.Privacy"));
   EXPECT_EQ(sorted[2], Category("Pellago"));
 
-  Pellago::CrossPromo::CrossPromoService::Initialize(*logger, Severity::Error);
+  Pellago::CrossPromo::CrossPromoTestCaller::Initialize(*logger, Severity::Error);
   EXPECT_EQ(OutputA::Store().Count(), 0u) << "the first Pellago.CrossPromo entry (nothing passes) decides";
 }
 

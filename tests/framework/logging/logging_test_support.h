@@ -1,5 +1,6 @@
-// Helpers for the logger's tests: outputs that record what reaches them, a configuration
-// with settable answers, a scripted loader, and a recorder of engine log entries.
+// Helpers for the logger's tests: callers with the qualified names that category filters
+// name, outputs that record what reaches them, a configuration with settable answers, a
+// scripted loader, and a fixture that records the engine log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,17 +15,79 @@
 
 #include "base/event.h"
 #include "base/type_registry.h"
+#include "framework/logging/log.h"
 #include "framework/logging/logger.h"
 #include "framework/logging/logger_output.h"
 #include "framework/logging/logger_output_config.h"
 #include "framework/logging/logger_output_config_loader.h"
 #include "framework/logging/register_types.h"
 #include "platform/engine/debug.h"
+#include "support/log_recorder.h"
 
 namespace logging_test {
 
 using Pellago::FilteredLogger::Severity;
 using Pellago::FilteredLogger::Config::CategoryConfig;
+
+// A value whose text conversion counts its calls.
+struct Counted {
+  int* conversions;
+  std::string ToString() const {
+    ++*conversions;
+    return "counted";
+  }
+};
+
+// A context object for log calls that never look inside it.
+inline const engine::Object* FakeObject(int& anchor) { return reinterpret_cast<const engine::Object*>(&anchor); }
+
+}  // namespace logging_test
+
+// Callers whose qualified names the tests' category filters name: what they log carries the
+// categories of Pellago.CrossPromo.CrossPromoTestCaller and Pellago.Privacy.ConsentTestCaller,
+// through a logger of the test's own or through the Log facade. Their names are no real
+// class's, so they never meet one in a test binary; the unnamed namespaces do not show in
+// categories.
+namespace Pellago::CrossPromo {
+namespace {
+struct CrossPromoTestCaller {
+  static void Initialize(FilteredLogger::Logger& logger, FilteredLogger::Severity severity,
+                         std::uint32_t priority = 0) {
+    logger.Log("cross-promo", priority, severity);
+  }
+  static bool CanDisplay(FilteredLogger::Logger& logger, FilteredLogger::Severity severity,
+                         std::uint32_t priority = 0) {
+    return logger.CanDisplayLog(priority, severity);
+  }
+  template <class A>
+  static void Initialize(const A& argument) {
+    Log::InfoFormat("queue {0}", argument);
+  }
+  static bool CanDisplay(FilteredLogger::Severity severity) { return Log::CanDisplayLog(severity); }
+};
+}  // namespace
+}  // namespace Pellago::CrossPromo
+
+namespace Pellago::Privacy {
+namespace {
+struct ConsentTestCaller {
+  static void Initialize(FilteredLogger::Logger& logger, FilteredLogger::Severity severity,
+                         std::uint32_t priority = 0) {
+    logger.Log("consent", priority, severity);
+  }
+  template <class A>
+  static void Initialize(const A& argument) {
+    Log::InfoFormat("consent {0}", argument);
+  }
+  template <class B>
+  static void Build(const B& builder) {
+    Log::Info(builder);
+  }
+};
+}  // namespace
+}  // namespace Pellago::Privacy
+
+namespace logging_test {
 
 struct Line {
   std::string text;
@@ -122,44 +185,6 @@ class ScriptedLoader : public Pellago::FilteredLogger::ILoggerOutputConfigLoader
   bool AutogenerateCategories() const override { return autogenerate; }
 };
 
-// Records every engine log entry while it lives, with standard error muted.
-class EngineLogRecorder {
- public:
-  EngineLogRecorder() : stderrWas_(engine::Debug::StandardErrorEnabled()) {
-    engine::Debug::SetStandardErrorEnabled(false);
-    subscription_ = engine::Debug::entryLogged.Subscribe([this](const engine::LogEntry& entry) {
-      std::lock_guard lock(mutex_);
-      entries_.push_back(entry);
-    });
-  }
-  ~EngineLogRecorder() {
-    engine::Debug::entryLogged.Unsubscribe(subscription_);
-    engine::Debug::SetStandardErrorEnabled(stderrWas_);
-  }
-  EngineLogRecorder(const EngineLogRecorder&) = delete;
-  EngineLogRecorder& operator=(const EngineLogRecorder&) = delete;
-
-  std::vector<engine::LogEntry> Entries() const {
-    std::lock_guard lock(mutex_);
-    return entries_;
-  }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const auto& entry : Entries()) texts.push_back(entry.text);
-    return texts;
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    entries_.clear();
-  }
-
- private:
-  bool stderrWas_;
-  base::Subscription subscription_;
-  mutable std::mutex mutex_;
-  std::vector<engine::LogEntry> entries_;
-};
-
 // A fresh type registry with the logging types and the recording outputs, empty stores
 // and a recorder of the engine log.
 class LoggingFixture : public ::testing::Test {
@@ -178,7 +203,7 @@ class LoggingFixture : public ::testing::Test {
   }
 
   base::ScopedTypeRegistry registry_;
-  EngineLogRecorder engineLog_;
+  engine::testing::LogRecorder engineLog_;
 };
 
 }  // namespace logging_test

@@ -139,7 +139,7 @@ TEST(GenericPriorityQueueTest, EnumerationYieldsTheHeapSlotsInOrder) {
   EXPECT_NE(seen, (std::vector<std::string>{"6", "5", "4", "3", "2", "1", "0"}));
 }
 
-int Descending(const float& a, const float& b) { return a < b ? 1 : (b < a ? -1 : 0); }
+int CompareDescending(const float& a, const float& b) { return a < b ? 1 : (b < a ? -1 : 0); }
 
 struct ByLength {
   int operator()(const std::string& a, const std::string& b) const {
@@ -149,7 +149,7 @@ struct ByLength {
 
 TEST(GenericPriorityQueueTest, TakesAComparisonFunctionOrObject) {
   std::vector<Job> jobs{Job("low"), Job("high"), Job("mid")};
-  GenericPriorityQueue<Job, float, int (*)(const float&, const float&)> byFunction(3, &Descending);
+  GenericPriorityQueue<Job, float, int (*)(const float&, const float&)> byFunction(3, &CompareDescending);
   byFunction.Enqueue(&jobs[0], 1);
   byFunction.Enqueue(&jobs[1], 9);
   byFunction.Enqueue(&jobs[2], 5);

@@ -69,7 +69,7 @@ TEST_F(AdvertisingIdTest, ThreadTheIdentifierNeverReachesTheLog) {
   EXPECT_EQ(logs.Count("AndroidAdvertisingIdService::OnAdvertisingIdInfoReceived AdvertisingIdInfo.ConsentStatus: "
                        "Granted AdvertisingIdInfo.Id: (hidden, 36 characters)"),
             1u);
-  for (const auto& line : logs.Lines()) EXPECT_EQ(line.text.find(id), std::string::npos) << line.text;
+  for (const std::string& line : logs.Texts()) EXPECT_EQ(line.find(id), std::string::npos) << line;
   EXPECT_EQ(LoggedAdvertisingId(""), "(none)");
 }
 

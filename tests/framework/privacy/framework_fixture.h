@@ -18,7 +18,6 @@
 #include <string>
 
 #include "base/task.h"
-#include "framework/core/log_capture.h"
 #include "framework/core/config/config_tools.h"
 #include "framework/core/services/core.h"
 #include "framework/core/thread_utility.h"
@@ -31,6 +30,7 @@
 #include "platform/engine/player_prefs.h"
 #include "platform/engine/preference_store.h"
 #include "platform/engine/resources.h"
+#include "support/log_recorder.h"
 
 namespace framework_test {
 
@@ -135,7 +135,7 @@ class FrameworkTest : public ::testing::Test {
   android::plugins::NativePlugins plugins;
   std::shared_ptr<engine::ManualClock> clock;
   std::unique_ptr<engine::Engine> engine;
-  core_test::LogCapture logs;
+  engine::testing::LogRecorder logs;
 };
 
 }  // namespace framework_test

@@ -15,9 +15,9 @@
 #include "game/customization/player.h"
 #include "game/customization/player_body_parts.h"
 #include "game/customization/texture_generator.h"
-#include "platform/engine/engine_fixture.h"
 #include "platform/engine/graphics/skinned_mesh_renderer.h"
 #include "platform/engine/transform.h"
+#include "support/engine_test.h"
 
 namespace appearance_testing {
 

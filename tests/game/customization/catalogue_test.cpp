@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/customization/customization_fixture.h"
+#include "customization_fixture.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
 

@@ -24,7 +24,8 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/graphics/image_conversion.h"
 #include "platform/engine/resources.h"
-#include "platform/engine/service_test_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace customization_testing {
 

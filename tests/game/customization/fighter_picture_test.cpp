@@ -18,10 +18,11 @@
 #include "platform/engine/render/frame_renderer.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/screen.h"
-#include "platform/engine/service_test_support.h"
+#include "support/temp_folder.h"
+#include "support/log_recorder.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/ui/slider.h"
-#include "game/game_scene_support.h"
+#include "../game_scene_support.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "base/unhandled_exception.h"
+#include "customization_fixture.h"
 #include "game/customization/customizable_items_manager.h"
-#include "game/customization/customization_fixture.h"
 #include "game/customization/player.h"
 #include "game/customization/register_types.h"
 #include "game/customization/rewards_manager.h"
@@ -15,8 +15,9 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene_manager.h"
-#include "platform/engine/service_test_support.h"
-#include "game/game_scene_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
+#include "../game_scene_support.h"
 
 namespace customization_testing {
 namespace {

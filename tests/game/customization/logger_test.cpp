@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/service_test_support.h"
+#include "support/log_recorder.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "appearance_fixture.h"
 #include "game/customization/blend_shape_copy.h"
 #include "game/customization/body_strong_fat_blend_shape_control.h"
-#include "platform/engine/service_test_support.h"
 #include "platform/engine/ui/slider.h"
+#include "support/log_recorder.h"
 
 namespace appearance_testing {
 namespace {

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/type_registry.h"
-
-#include "game/customization/customization_fixture.h"
+#include "customization_fixture.h"
 
 namespace customization_testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "game/customization/customization_fixture.h"
+#include "customization_fixture.h"
 #include "platform/engine/random.h"
 
 namespace customization_testing {

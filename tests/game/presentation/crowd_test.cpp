@@ -17,7 +17,7 @@
 #include "platform/engine/graphics/graphics.h"
 #include "platform/engine/graphics/renderer.h"
 #include "platform/engine/random.h"
-#include "platform/engine/service_test_support.h"
+#include "support/log_recorder.h"
 #include "platform/engine/transform.h"
 #include "platform/fsm/graph.h"
 #include "platform/fsm/state_machine.h"

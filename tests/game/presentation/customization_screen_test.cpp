@@ -14,13 +14,13 @@
 #include "game/presentation/so_button_extension.h"
 #include "game/presentation/tab_group.h"
 #include "game/presentation/ui_animator.h"
-#include "platform/engine/engine_fixture.h"
 #include "platform/engine/graphics/texture_2d.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/event_system.h"
 #include "platform/engine/ui/graphic.h"
 #include "platform/engine/ui/layout_group.h"
 #include "platform/engine/ui/rect_transform.h"
+#include "support/engine_test.h"
 
 namespace {
 

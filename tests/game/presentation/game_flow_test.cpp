@@ -15,8 +15,6 @@ namespace {
 
 using AnalyticsEvent = android::plugins::AnalyticsPlugin::LoggedEvent;
 
-constexpr const char* kIntervalTooShort = "Interstitial Ad not ready yet- time since last watch too short";
-
 // Stands in for the arena crowd: counts the reactions the flow asks for.
 class CrowdDouble : public engine::Behaviour {
  public:

@@ -24,9 +24,10 @@
 #include "platform/engine/graphics/skinned_mesh_renderer.h"
 #include "platform/engine/transform.h"
 #include "platform/engine/scene_manager.h"
-#include "platform/engine/service_test_support.h"
 #include "platform/engine/ui/layout_group.h"
-#include "game/game_scene_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
+#include "../game_scene_support.h"
 
 namespace {
 

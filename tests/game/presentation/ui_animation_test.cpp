@@ -4,10 +4,10 @@
 #include "game/presentation/info_displayer.h"
 #include "game/presentation/info_message.h"
 #include "game/presentation/ui_animator.h"
-#include "platform/engine/engine_fixture.h"
 #include "platform/engine/ui/canvas_group.h"
 #include "platform/engine/ui/graphic.h"
 #include "platform/engine/ui/rect_transform.h"
+#include "support/engine_test.h"
 
 namespace {
 

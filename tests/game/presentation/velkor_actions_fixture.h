@@ -30,7 +30,7 @@
 #include "sdk/mediation/banner_mechanism.h"
 #include "sdk/mediation/interstitial_mechanism.h"
 #include "sdk/mediation/rewarded_mechanism.h"
-#include "sdk/sdk_fixture.h"
+#include "../../sdk/sdk_fixture.h"
 
 namespace game_test {
 
@@ -204,5 +204,8 @@ class VelkorActionsTest : public sdk_test::SdkTest {
  private:
   std::vector<engine::Ref<fsm::StateMachine>> machines_;
 };
+
+// What the SDK logs when an interstitial is asked for before its interval has passed.
+inline constexpr const char* kIntervalTooShort = "Interstitial Ad not ready yet- time since last watch too short";
 
 }  // namespace game_test

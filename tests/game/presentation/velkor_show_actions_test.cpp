@@ -13,7 +13,6 @@
 namespace game_test {
 namespace {
 
-constexpr const char* kIntervalTooShort = "Interstitial Ad not ready yet- time since last watch too short";
 constexpr const char* kNotReady = "Interstitial Ad not ready- Velkor.IsInterstitialReady returned false";
 constexpr const char* kShowCall = "Interstitial Ad show call";
 

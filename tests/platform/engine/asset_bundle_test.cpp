@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/engine/engine_fixture.h"
-#include "platform/engine/service_test_support.h"
+#include "support/engine_test.h"
+#include "support/log_recorder.h"
 #include "platform/engine/graphics/image_conversion.h"
 
 namespace engine::testing {

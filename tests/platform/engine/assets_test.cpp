@@ -23,8 +23,9 @@
 #include "platform/engine/resources.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
-#include "platform/engine/service_test_support.h"
 #include "platform/engine/transform.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 namespace {

@@ -10,7 +10,8 @@
 
 #include "base/task.h"
 #include "base/unhandled_exception.h"
-#include "platform/engine/service_test_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 namespace {

@@ -10,7 +10,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/engine/resources.h"
-#include "service_test_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace engine::testing {
 namespace {

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "base/main_thread_queue.h"
-#include "engine_fixture.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/time.h"
+#include "support/engine_test.h"
 
 namespace engine::testing {
 namespace {

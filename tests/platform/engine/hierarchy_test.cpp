@@ -3,9 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine_fixture.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/scene_manager.h"
+#include "support/engine_test.h"
 
 namespace engine::testing {
 namespace {

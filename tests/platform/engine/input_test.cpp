@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine_fixture.h"
+#include "support/engine_test.h"
 
 namespace engine::testing {
 namespace {

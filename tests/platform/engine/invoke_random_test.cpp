@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "engine_fixture.h"
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
+#include "support/engine_test.h"
 
 namespace engine::testing {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <thread>
 
-#include "engine_fixture.h"
 #include "base/main_thread_queue.h"
 #include "platform/engine/behaviour.h"
-#include "service_test_support.h"
+#include "support/engine_test.h"
+#include "support/log_recorder.h"
 
 namespace engine::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "support/engine_test.h"
 #include "platform/engine/frame_loop_probe.h"
 
 namespace engine::testing {

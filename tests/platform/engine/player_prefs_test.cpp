@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,8 @@
 
 #include "base/text.h"
 #include "platform/engine/preference_store.h"
-#include "platform/engine/service_test_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 namespace {
@@ -217,6 +219,43 @@ TEST_F(PreferenceStoreTest, DamagedFileIsMovedAsideAndAnEmptyStoreStarts) {
     again.reset();
     std::filesystem::remove(File());
   }
+}
+
+// Makes a built-in SQLite file system without shared memory the default while it lives:
+// databases opened meanwhile cannot use a write-ahead log.
+class NoSharedMemoryFiles {
+ public:
+  NoSharedMemoryFiles() : previous_(sqlite3_vfs_find(nullptr)) {
+    sqlite3_vfs* dotfile = sqlite3_vfs_find("unix-dotfile");
+    if (dotfile != nullptr) sqlite3_vfs_register(dotfile, /*makeDflt=*/1);
+    available_ = dotfile != nullptr;
+  }
+  ~NoSharedMemoryFiles() { sqlite3_vfs_register(previous_, /*makeDflt=*/1); }
+  bool Available() const { return available_; }
+
+ private:
+  sqlite3_vfs* previous_;
+  bool available_ = false;
+};
+
+TEST_F(PreferenceStoreTest, WithoutAWriteAheadLogTheStoreWarnsAndStaysDurable) {
+  {
+    NoSharedMemoryFiles files;
+    ASSERT_TRUE(files.Available());
+    auto store = Open();
+    ASSERT_TRUE(store->IsPersistent());
+    EXPECT_TRUE(store->SetInt("kept", 3));
+    std::vector<LogEntry> warnings = log.OfType(LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, "PlayerPrefs: the preference store '" + File().string() +
+                                    "' cannot use a write-ahead log here and keeps a rollback journal (journal mode "
+                                    "'delete'); every change is still durable, but each one costs more");
+    EXPECT_TRUE(log.OfType(LogType::Error).empty());
+  }
+  log.Clear();
+  auto store = Open();
+  EXPECT_EQ(store->GetInt("kept"), 3);
+  EXPECT_TRUE(log.Entries().empty()) << "a file system with shared memory takes the log again";
 }
 
 TEST_F(PreferenceStoreTest, EachDamagedStoreIsKeptUnderANameOfItsOwn) {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/service_test_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "base/task.h"
-#include "engine_fixture.h"
 #include "platform/engine/time.h"
+#include "support/engine_test.h"
 
 namespace engine::testing {
 namespace {

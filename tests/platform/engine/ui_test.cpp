@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
 #include "platform/engine/ui/button.h"
 #include "platform/engine/ui/canvas_group.h"
 #include "platform/engine/ui/event_system.h"
 #include "platform/engine/ui/graphic.h"
 #include "platform/engine/ui/layout_group.h"
 #include "platform/engine/ui/rect_transform.h"
+#include "support/engine_test.h"
 
 namespace engine::testing {
 namespace {

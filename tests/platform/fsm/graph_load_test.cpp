@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/fsm/fsm_fixture.h"
+#include "fsm_fixture.h"
 
 namespace fsm {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/engine/scene_manager.h"
 #include "platform/fsm/builtin_actions.h"
 #include "platform/fsm/event_proxy.h"
-#include "platform/fsm/fsm_fixture.h"
+#include "fsm_fixture.h"
 
 namespace fsm {
 namespace {

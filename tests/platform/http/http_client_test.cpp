@@ -15,23 +15,20 @@
 #include <thread>
 
 #include "support/loopback_server.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::LoopbackServer;
+using engine::testing::ReadFile;
 using test_support::Reply;
 
-std::string Bytes(std::size_t count) {
+std::string PatternedBody(std::size_t count) {
   std::string text(count, '\0');
   for (std::size_t i = 0; i < count; ++i) text[i] = static_cast<char>('a' + (i * 7) % 26);
   return text;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class HttpClientThreadTest : public ::testing::Test {
@@ -210,13 +207,13 @@ TEST_F(HttpClientThreadTest, ARefusedConnectionIsAConnectFailure) {
 }
 
 TEST_F(HttpClientThreadTest, BodiesOverTheSizeLimitAreRefused) {
-  server.Serve("/big", {.body = Bytes(64 * 1024)});
+  server.Serve("/big", {.body = PatternedBody(64 * 1024)});
   http::HttpClient client({.maxResponseBytes = 1000});
   EXPECT_EQ(Get(client, server.Url("/big")).error, http::TransportError::TooLarge);
 }
 
 TEST_F(HttpClientThreadTest, AStalledAnswerEndsWithATimeout) {
-  server.Serve("/hang", {.body = Bytes(10000), .stallAfter = 100});
+  server.Serve("/hang", {.body = PatternedBody(10000), .stallAfter = 100});
   http::HttpClient client({.stallTimeout = 200ms});
   http::Response response = Get(client, server.Url("/hang"));
   EXPECT_EQ(response.error, http::TransportError::Timeout);
@@ -240,7 +237,7 @@ TEST_F(HttpClientThreadTest, TheTaskFormsReportTransportFailuresAsExceptions) {
 }
 
 TEST_F(HttpClientThreadTest, DownloadsGoIntoTheFileWithProgress) {
-  const std::string body = Bytes(300 * 1024);
+  const std::string body = PatternedBody(300 * 1024);
   server.Serve("/file.bin", {.body = body, .dripBytes = 32 * 1024, .dripInterval = 1ms});
   http::HttpClient client;
   const fs::path target = folder / "file.bin";
@@ -262,7 +259,7 @@ TEST_F(HttpClientThreadTest, DownloadsGoIntoTheFileWithProgress) {
 TEST_F(HttpClientThreadTest, ADownloadReplacesTheOldFileOnlyWhenComplete) {
   const fs::path target = folder / "kept.bin";
   std::ofstream(target) << "old content";
-  server.Serve("/broken", {.body = Bytes(50000), .resetAfter = 20000});
+  server.Serve("/broken", {.body = PatternedBody(50000), .resetAfter = 20000});
   http::HttpClient client;
   Downloaded failed = Download(client, {.url = server.Url("/broken"), .path = target.string()});
   EXPECT_NE(failed.response.error, http::TransportError::None);
@@ -283,7 +280,7 @@ TEST_F(HttpClientThreadTest, FailedDownloadsLeaveNoFileBehind) {
     http::TransportError error;
     int status;
   };
-  const std::string body = Bytes(200 * 1024);
+  const std::string body = PatternedBody(200 * 1024);
   const std::vector<Case> cases = {
       {"reset mid-body", {.body = body, .resetAfter = 64 * 1024}, http::TransportError::ConnectionLost, 200},
       {"shorter than its length", {.body = body, .declaredLength = body.size() * 2}, http::TransportError::ConnectionLost, 200},
@@ -303,7 +300,7 @@ TEST_F(HttpClientThreadTest, FailedDownloadsLeaveNoFileBehind) {
 }
 
 TEST_F(HttpClientThreadTest, ASlowDripThatKeepsComingFinishes) {
-  const std::string body = Bytes(5000);
+  const std::string body = PatternedBody(5000);
   server.Serve("/drip", {.body = body, .dripBytes = 200, .dripInterval = 60ms});
   http::HttpClient client;
   // 25 pieces 60 ms apart take longer than the stall limit in all, but never come close to it
@@ -315,8 +312,8 @@ TEST_F(HttpClientThreadTest, ASlowDripThatKeepsComingFinishes) {
 }
 
 TEST_F(HttpClientThreadTest, DownloadsOverTheirSizeLimitAreRefused) {
-  server.Serve("/big", {.body = Bytes(100000)});
-  server.Serve("/bigunknown", {.body = Bytes(100000), .dripBytes = 10000});
+  server.Serve("/big", {.body = PatternedBody(100000)});
+  server.Serve("/bigunknown", {.body = PatternedBody(100000), .dripBytes = 10000});
   http::HttpClient client;
   for (const char* path : {"/big", "/bigunknown"}) {
     Downloaded result = Download(client, {.url = server.Url(path), .path = (folder / "b").string(), .maxBytes = 5000});
@@ -326,7 +323,7 @@ TEST_F(HttpClientThreadTest, DownloadsOverTheirSizeLimitAreRefused) {
 }
 
 TEST_F(HttpClientThreadTest, AFullDiskFailsTheDownloadWithNoSpace) {
-  server.Serve("/f", {.body = Bytes(100000), .dripBytes = 16 * 1024});
+  server.Serve("/f", {.body = PatternedBody(100000), .dripBytes = 16 * 1024});
   http::SetDownloadWriteFaultForTests([](std::uint64_t written) { return written >= 32 * 1024 ? ENOSPC : 0; });
   http::HttpClient client;
   Downloaded result = Download(client, {.url = server.Url("/f"), .path = (folder / "f").string()});
@@ -342,7 +339,7 @@ TEST_F(HttpClientThreadTest, AMissingFolderFailsTheDownloadBeforeAnyRequest) {
 }
 
 TEST_F(HttpClientThreadTest, CancellingADownloadEndsItAndRemovesThePartialFile) {
-  server.Serve("/hang", {.body = Bytes(100000), .stallAfter = 20000});
+  server.Serve("/hang", {.body = PatternedBody(100000), .stallAfter = 20000});
   http::HttpClient client;
   auto done = std::make_shared<std::promise<http::Response>>();
   http::Download job = client.DownloadToFile({.url = server.Url("/hang"), .path = (folder / "h").string()},
@@ -359,7 +356,7 @@ TEST_F(HttpClientThreadTest, CancellingADownloadEndsItAndRemovesThePartialFile) 
 }
 
 TEST_F(HttpClientThreadTest, DestroyingAClientCancelsItsTransfersAndWaitsForTheirCallbacks) {
-  server.Serve("/hang", {.body = Bytes(100000), .stallAfter = 1000});
+  server.Serve("/hang", {.body = PatternedBody(100000), .stallAfter = 1000});
   std::atomic<int> completions{0};
   std::atomic<bool> cancelled{true};
   {

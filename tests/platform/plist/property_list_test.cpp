@@ -20,12 +20,12 @@ using plist::Value;
 
 const std::filesystem::path kData = std::filesystem::path(ARENA_SOURCE_DIR) / "tests" / "data" / "plist";
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& file) {
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-Value ParseFile(const std::string& name) { return plist::Parse(std::span<const std::uint8_t>(ReadFile(kData / name))); }
+Value ParseFile(const std::string& name) { return plist::Parse(std::span<const std::uint8_t>(ReadBytes(kData / name))); }
 
 // A binary list from an object table: objects are their encoded bytes, references are
 // `refSize` bytes, offsets two.
@@ -80,8 +80,8 @@ std::span<const std::uint8_t> Bytes(const std::vector<std::uint8_t>& bytes) { re
 TEST(PropertyListTest, XmlAndBinaryFilesOfAnotherWriterReadTheSame) {
   const Value xml = ParseFile("sample_xml.plist");
   const Value binary = ParseFile("sample_binary.plist");
-  EXPECT_EQ(plist::DetectFormat(Bytes(ReadFile(kData / "sample_xml.plist"))), plist::Format::Xml);
-  EXPECT_EQ(plist::DetectFormat(Bytes(ReadFile(kData / "sample_binary.plist"))), plist::Format::Binary);
+  EXPECT_EQ(plist::DetectFormat(Bytes(ReadBytes(kData / "sample_xml.plist"))), plist::Format::Xml);
+  EXPECT_EQ(plist::DetectFormat(Bytes(ReadBytes(kData / "sample_binary.plist"))), plist::Format::Binary);
   EXPECT_EQ(xml, binary);
 
   for (const Value* root : {&xml, &binary}) {
@@ -115,7 +115,7 @@ TEST(PropertyListTest, XmlAndBinaryFilesOfAnotherWriterReadTheSame) {
 
 TEST(PropertyListTest, ShippedConfigurationReadsTheSameInItsBinaryForm) {
   const Value shipped = plist::Parse(std::span<const std::uint8_t>(
-      ReadFile(std::filesystem::path(ARENA_CONTENT_DIR) / "Android" / "AndroidConfiguration.plist")));
+      ReadBytes(std::filesystem::path(ARENA_CONTENT_DIR) / "Android" / "AndroidConfiguration.plist")));
   EXPECT_EQ(shipped, ParseFile("configuration_binary.plist"));
   ASSERT_TRUE(shipped.IsDictionary());
   EXPECT_NE(shipped.Find("AppsFlyer_devKey"), nullptr);
@@ -130,17 +130,17 @@ TEST(PropertyListTest, ARepeatedKeyKeepsItsLastValue) {
 }
 
 TEST(PropertyListTest, BadInputIsOneErrorNeverACrash) {
-  std::vector<std::uint8_t> truncated = ReadFile(kData / "sample_binary.plist");
+  std::vector<std::uint8_t> truncated = ReadBytes(kData / "sample_binary.plist");
   truncated.resize(truncated.size() / 2);
-  std::vector<std::uint8_t> badTrailer = ReadFile(kData / "sample_binary.plist");
+  std::vector<std::uint8_t> badTrailer = ReadBytes(kData / "sample_binary.plist");
   badTrailer[badTrailer.size() - 26] = 0;  // reference size 0
   std::vector<std::uint8_t> outsideTable = NestedBinary(1);
   outsideTable.back() = 0xF0;  // offset table past the end
   std::vector<std::uint8_t> cycle = BinaryList({Array({1}), Array({0})});  // 0 holds 1 holds 0
   std::vector<std::uint8_t> danglingRef = BinaryList({Array({7})});
   std::vector<std::uint8_t> badLength = BinaryList({{0xAF, 0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}});
-  std::string xmlSample(reinterpret_cast<const char*>(ReadFile(kData / "sample_xml.plist").data()),
-                        ReadFile(kData / "sample_xml.plist").size());
+  std::string xmlSample(reinterpret_cast<const char*>(ReadBytes(kData / "sample_xml.plist").data()),
+                        ReadBytes(kData / "sample_xml.plist").size());
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;

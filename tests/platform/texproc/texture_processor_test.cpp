@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/engine/graphics/texture_2d.h"
-#include "platform/engine/service_test_support.h"
 #include "platform/texproc/reference_processor.h"
+#include "support/log_recorder.h"
 
 namespace texproc {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "platform/engine/engine_fixture.h"
 #include "platform/engine/scene_manager.h"
 #include "platform/engine/time.h"
+#include "support/engine_test.h"
 
 namespace tween {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/main_thread_queue.h"
-#include "platform/engine/engine_fixture.h"
+#include "support/engine_test.h"
 
 namespace vendor {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/game_object.h"
-#include "platform/engine/engine_fixture.h"
+#include "support/engine_test.h"
 #include "platform/vendor/attribution_sdk.h"
 #include "platform/vendor/social_sdk.h"
 

@@ -88,7 +88,7 @@ TEST_F(MediationTest, ThreadEachMisbehaviourOfTheSdkStillEndsEveryRequestOnceOnT
     EXPECT_TRUE(outcomes.allOnMainThread);
     for (const std::string& line : fault.lines) {
       std::size_t found = 0;
-      for (const auto& logged : logs.Lines()) found += logged.text.starts_with(line) ? 1 : 0;
+      for (const std::string& logged : logs.Texts()) found += logged.starts_with(line) ? 1 : 0;
       EXPECT_GE(found, 1u) << line;
     }
     EXPECT_FALSE(Provider()->IsAdShow());

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "../services/services_test_support.h"
 #include "framework/core/config/config_node.h"
 #include "framework/core/json/json.h"
-#include "framework/core/services/services_test_support.h"
 
 namespace config_test {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
+#include "../services/services_test_support.h"
 #include "framework/core/config/config_hash.h"
 #include "framework/core/config/framework_config_nodes.h"
 #include "framework/core/cryptography_utility.h"
 #include "framework/core/exceptions.h"
-#include "framework/core/services/services_test_support.h"
 #include "framework/logging/logger_configurator_config_node.h"
 
 namespace config_test {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,7 +13,8 @@
 #include "framework/core/json/invalid_json_format_exception.h"
 #include "framework/core/json/json.h"
 #include "framework/core/json/register_types.h"
-#include "framework/core/log_capture.h"
+#include "support/log_recorder.h"
+#include "support/small_stack.h"
 
 namespace json_test {
 
@@ -26,7 +25,7 @@ class JsonTest : public ::testing::Test {
   std::vector<std::string> Errors() const { return log_.Texts(engine::LogType::Error); }
 
   base::ScopedTypeRegistry scope_;
-  core_test::LogCapture log_;
+  engine::testing::LogRecorder log_;
 };
 
 // The message of the InvalidJsonFormatException that reading `text` throws, or "(no error)".
@@ -39,21 +38,7 @@ inline std::string ParseError(std::string_view text) {
   return "(no error)";
 }
 
-// Runs `body` on a new thread with a stack of `stackBytes` and waits for it, so that work that
-// recursed once per level of a document would overflow it instead of passing on the main
-// thread's large stack.
-inline void RunOnSmallStack(std::size_t stackBytes, const std::function<void()>& body) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
-  pthread_t thread;
-  auto run = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
+// Work that recursed once per level of a document overflows this runner's stack.
+using engine::testing::RunOnSmallStack;
 
 }  // namespace json_test

@@ -36,7 +36,7 @@ Journal Filtered(const Journal& journal) {
   return out;
 }
 
-bool Logged(const core_test::LogCapture& log, const std::string& text) { return log.Count(text) > 0; }
+bool Logged(const engine::testing::LogRecorder& log, const std::string& text) { return log.Count(text) > 0; }
 
 // An identifying interface of the tests with two implementations.
 class ITestIdentified : public virtual Pellago::ICoreService {};
@@ -557,7 +557,7 @@ TEST_F(ServicesTest, TheLoggerConfigurationAndTheHostStartAsServices) {
 // framework up, from before the framework starts until after it stops.
 TEST_F(ServicesTest, TheLoggerNodeFiltersBeforeTheFrameworkStartsAndAfterItStops) {
   WriteConfig(ManualConfig("", "", R"(, "loggerConfig": {"devBuildFilterSettings": {"typeFilter": 6}})"));
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
   Pellago::Log::Info("before the wiring");
   EXPECT_EQ(log.Count("before the wiring"), 1u) << "no node yet: the built-in output writes everything";
 
@@ -724,7 +724,6 @@ class TestPlugins : public Pellago::CoreService, public virtual Pellago::TestPlu
 TEST_F(ServicesTest, AChangedConfigurationIsReportedToThePluginsService) {
   Register<TestPlugins>("Tests.Plugins").Base<Pellago::CoreService>().Interface<Pellago::TestPlugins::IPluginsService>();
   WriteConfig(ManualConfig(R"("pluginsServiceType": "Tests.Plugins")"));
-  ASSERT_FALSE(Pellago::ConfigTools::IsConfigFileUnchanged() && false);
   ASSERT_EQ(Start(), true);
   EXPECT_FALSE(Pellago::ConfigTools::IsConfigFileUnchanged()) << "the test document is not the shipped one";
   EXPECT_EQ(std::count(TheJournal().begin(), TheJournal().end(), "Tests.Plugins core_config_hash_mismatch"), 1);

@@ -26,13 +26,13 @@
 #include "framework/logging/logger_configurator_config_node.h"
 #include "framework/logging/logger_configurator_output_loader.h"
 #include "framework/logging/register_types.h"
-#include "framework/core/log_capture.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/player_prefs.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene_manager.h"
-#include "platform/engine/service_test_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace services_test {
 
@@ -209,7 +209,7 @@ class ServicesTest : public ::testing::Test {
   std::optional<bool> startResult;
   base::ScopedTypeRegistry registry;
   engine::testing::TempFolder folder;
-  core_test::LogCapture log;
+  engine::testing::LogRecorder log;
   std::shared_ptr<engine::ManualClock> clock;
   std::unique_ptr<engine::Engine> engine;
   std::vector<std::pair<base::Event<>*, base::Subscription>> subscriptions;

@@ -23,8 +23,8 @@
 #include "framework/crosspromo/i_ad_unit_controller.h"
 #include "framework/crosspromo/tavik/tavik_waterfall_source.h"
 #include "framework/privacy/advertising_id_service.h"
-#include "framework/privacy/framework_fixture.h"
 #include "queue_server.h"
+#include "../../privacy/framework_fixture.h"
 
 namespace tavik_test {
 
@@ -153,7 +153,7 @@ class TavikTest : public framework_test::FrameworkTest {
   }
   std::string AllLogs() const {
     std::string out;
-    for (const auto& line : logs.Lines()) out += "\n  " + line.text;
+    for (const std::string& line : logs.Texts()) out += "\n  " + line;
     return out;
   }
 

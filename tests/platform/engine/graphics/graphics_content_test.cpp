@@ -18,7 +18,8 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scene_manager.h"
-#include "platform/engine/service_test_support.h"
+#include "support/log_recorder.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 namespace {

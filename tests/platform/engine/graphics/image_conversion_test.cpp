@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/graphics/image_test_support.h"
+#include "image_test_support.h"
 #include "platform/engine/graphics/render_texture.h"
-#include "platform/engine/service_test_support.h"
+#include "support/log_recorder.h"
 
 namespace engine {
 namespace {

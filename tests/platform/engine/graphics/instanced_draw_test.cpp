@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/engine/engine_fixture.h"
+#include "support/engine_test.h"
 #include "platform/engine/graphics/graphics.h"
 #include "platform/engine/matrix4x4.h"
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/engine_fixture.h"
 #include "platform/engine/graphics/renderer.h"
 #include "platform/engine/graphics/skinned_mesh_renderer.h"
-#include "platform/engine/service_test_support.h"
+#include "support/engine_test.h"
+#include "support/log_recorder.h"
 
 namespace engine {
 namespace {

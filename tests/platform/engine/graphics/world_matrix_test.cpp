@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/engine/engine_fixture.h"
+#include "support/engine_test.h"
 #include "platform/engine/graphics/camera.h"
 #include "platform/engine/screen.h"
 
@@ -20,7 +20,7 @@ Vector3 Project(const Matrix4x4& m, Vector3 p) {
   return {x / w, y / w, z / w};
 }
 
-void ExpectNear(Vector3 actual, Vector3 expected, const char* what) {
+void ExpectPointNear(Vector3 actual, Vector3 expected, const char* what) {
   EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
   EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
   EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
@@ -39,8 +39,8 @@ TEST_F(WorldMatrixTest, ATransformTreeComposesTranslationRotationAndScale) {
   const Matrix4x4 m = LocalToWorldMatrix(*child->transform());
   // The child's local (1, 1, 0): scaled to (1, 3, 0), moved to (2, 3, 0), by the parent
   // scaled to (4, 6, 0), turned about y (+x goes to -z) and moved by (10, 0, 0).
-  ExpectNear(m.MultiplyPoint3x4({1, 1, 0}), {10, 6, -4}, "through the tree");
-  ExpectNear(m.MultiplyPoint3x4({0, 0, 0}), child->transform()->position(), "agrees with Transform::position");
+  ExpectPointNear(m.MultiplyPoint3x4({1, 1, 0}), {10, 6, -4}, "through the tree");
+  ExpectPointNear(m.MultiplyPoint3x4({0, 0, 0}), child->transform()->position(), "agrees with Transform::position");
 }
 
 TEST_F(WorldMatrixTest, ACameraLooksAtItsTargetAndMapsItsClipPlanesToTheDepthRange) {
@@ -53,7 +53,7 @@ TEST_F(WorldMatrixTest, ACameraLooksAtItsTargetAndMapsItsClipPlanesToTheDepthRan
   camera->nearClipPlane = 1;
   camera->farClipPlane = 21;
   const Matrix4x4 clip = camera->WorldToClipMatrix();
-  ExpectNear(Project(clip, {0, 2, 0}), {0, 0, Project(clip, {0, 2, 0}).z}, "the target is in the middle");
+  ExpectPointNear(Project(clip, {0, 2, 0}), {0, 0, Project(clip, {0, 2, 0}).z}, "the target is in the middle");
   EXPECT_NEAR(Project(clip, {0, 2, -9}).z, -1.0f, 1e-4f) << "the near plane";
   EXPECT_NEAR(Project(clip, {0, 2, 11}).z, 1.0f, 1e-4f) << "the far plane";
   EXPECT_GT(Project(clip, {1, 2, 0}).x, 0.0f) << "+x is on the right";
@@ -68,7 +68,7 @@ TEST_F(WorldMatrixTest, ACameraLooksAtItsTargetAndMapsItsClipPlanesToTheDepthRan
   // its left is in the middle.
   camera->lookAtTarget = false;
   go->transform()->SetRotation(Quaternion::Euler(0, -90, 0));
-  ExpectNear(Project(camera->WorldToClipMatrix(), {-5, 2, -10}),
+  ExpectPointNear(Project(camera->WorldToClipMatrix(), {-5, 2, -10}),
              {0, 0, Project(camera->WorldToClipMatrix(), {-5, 2, -10}).z}, "along its forward");
   Screen::Configure({});
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine_fixture.h"
+#include "support/engine_test.h"
 #include "platform/engine/graphics/camera.h"
 #include "platform/engine/graphics/graphics.h"
 #include "platform/engine/graphics/light.h"
@@ -33,7 +33,7 @@ using render::FrameStats;
 constexpr int kSize = 64;
 
 // A square from (-s, -s) to (s, s) in the z = 0 plane, texture coordinates over all of it.
-std::shared_ptr<Mesh> Square(float s = 1.0f) {
+std::shared_ptr<Mesh> SquareMesh(float s = 1.0f) {
   auto mesh = std::make_shared<Mesh>("Square");
   mesh->SetVertices({{-s, -s, 0}, {s, -s, 0}, {s, s, 0}, {-s, s, 0}});
   mesh->SetUVs({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
@@ -116,7 +116,7 @@ TEST_F(FrameRendererTest, ATexturedSquareShowsItsTexelsWhereTheyLieAndTheFrameHa
   texture->SetFilterMode(FilterMode::Point);
   auto material = std::make_shared<Material>("Tiles", "Unlit/Texture");
   material->SetMainTexture(texture);
-  AddMesh("Square", Square(0.5f), material);
+  AddMesh("Square", SquareMesh(0.5f), material);
   Tick();
   const Texture2D& frame = renderer().RenderNow();
   ASSERT_EQ(frame.width(), kSize);
@@ -142,7 +142,7 @@ TEST_F(FrameRendererTest, ARenderTargetIsUploadedAgainOnlyWhenItsContentChanges)
   for (Color32& p : target->BeginWrite()) p = {200, 30, 30, 255};
   auto material = std::make_shared<Material>("Skin", "Unlit/Texture");
   material->SetMainTexture(target);
-  AddMesh("Square", Square(), material);
+  AddMesh("Square", SquareMesh(), material);
   Tick();
   EXPECT_TRUE(PixelNear(renderer().RenderNow(), 32, 32, {200, 30, 30, 255}));
   EXPECT_EQ(renderer().stats().textureUploads, 1);
@@ -156,7 +156,7 @@ TEST_F(FrameRendererTest, ARenderTargetIsUploadedAgainOnlyWhenItsContentChanges)
 // Records two instanced groups every frame: red squares at two places, a green one at a third.
 class Crowd : public Cloneable<Crowd, Behaviour> {
  public:
-  std::shared_ptr<Mesh> mesh = Square(0.2f);
+  std::shared_ptr<Mesh> mesh = SquareMesh(0.2f);
   std::shared_ptr<Material> red = Plain({1, 0, 0, 1});
   std::shared_ptr<Material> green = Plain({0, 1, 0, 1});
 
@@ -300,7 +300,7 @@ TEST_F(FrameRendererTest, MeshesWhoseTextureCoordinatesAreOnePointShowThatTexelT
   };
   const float faceOn = 0.38f + 0.5f;  // ambient plus the sun
   auto square = [](std::vector<Vector2> uv) {
-    std::shared_ptr<Mesh> mesh = Square(0.5f);
+    std::shared_ptr<Mesh> mesh = SquareMesh(0.5f);
     mesh->SetUVs(std::move(uv));
     return mesh;
   };
@@ -380,7 +380,7 @@ TEST_F(FrameRendererTest, AnInstanceIsLeftOutOnlyWhenItsBoxLiesOutsideTheView) {
 TEST_F(FrameRendererTest, BlendShapeWeightsMoveTheDrawnShape) {
   AddCamera();
   // The square's right edge moves from x = 0.5 to x = 1 at weight 100.
-  std::shared_ptr<Mesh> mesh = Square(0.5f);
+  std::shared_ptr<Mesh> mesh = SquareMesh(0.5f);
   mesh->AddBlendShapeFrame("Wide", 100, std::vector<Vector3>{{0, 0, 0}, {0.5f, 0, 0}, {0.5f, 0, 0}, {0, 0, 0}});
   auto* go = GameObject::Create("Body");
   auto* skinned = go->AddComponent<SkinnedMeshRenderer>();
@@ -397,7 +397,7 @@ TEST_F(FrameRendererTest, BlendShapeWeightsMoveTheDrawnShape) {
 
 TEST_F(FrameRendererTest, LitMaterialsAreBrighterFacingTheLightAndUnlitOnesAreNot) {
   AddCamera();
-  AddMesh("Lit", Square(), Plain({1, 1, 1, 1}, "Standard"));
+  AddMesh("Lit", SquareMesh(), Plain({1, 1, 1, 1}, "Standard"));
   auto* sun = GameObject::Create("Sun");
   auto* light = sun->AddComponent<Light>();
   light->intensity = 0.5f;
@@ -417,7 +417,7 @@ TEST_F(FrameRendererTest, LitMaterialsAreBrighterFacingTheLightAndUnlitOnesAreNo
 
 TEST_F(FrameRendererTest, TheUiIsDrawnOverTheSceneInScreenPixelsFadedByItsGroups) {
   AddCamera();
-  AddMesh("Floor", Square(), Plain({1, 0, 0, 1}));
+  AddMesh("Floor", SquareMesh(), Plain({1, 0, 0, 1}));
   auto* panel = GameObject::Create("Panel");
   panel->transform()->SetPosition({16, 48, 0});
   auto* rect = panel->AddComponent<RectTransform>();
@@ -495,7 +495,7 @@ TEST_F(FrameRendererTest, ASliderWithARectangleShowsItsValue) {
 TEST_F(FrameRendererTest, CamerasDrawByDepthAndClearAsTheirFlagsSay) {
   Camera* back = AddCamera();
   back->depth = 0;
-  AddMesh("Square", Square(0.5f), Plain({1, 1, 1, 1}));
+  AddMesh("Square", SquareMesh(0.5f), Plain({1, 1, 1, 1}));
   Camera* front = AddCamera();
   front->depth = 5;
   front->backgroundColor = Color(0, 1, 0, 1);

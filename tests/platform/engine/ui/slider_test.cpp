@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/engine/engine_fixture.h"
+#include "support/engine_test.h"
 
 namespace engine {
 namespace {

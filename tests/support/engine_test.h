@@ -1,5 +1,5 @@
-// A fresh engine on a manual clock, with unhandled exceptions captured, and a component
-// that records its lifecycle calls.
+// EngineTest: a fresh engine on a manual clock per test, with unhandled exceptions captured;
+// and Recorder, a component that records its lifecycle calls.
 #pragma once
 
 #include <gtest/gtest.h>
