@@ -91,12 +91,16 @@ class Summary : public benchmark::ConsoleReporter {
     return a != nullptr && b != nullptr && b->median > 0 ? a->median / b->median : 0.0;
   }
 
-  // "what: ratio (median a / median b)"; nothing when either did not run.
+  // "what: ratio (median a / median b), ratio of the minima"; nothing when either did not
+  // run. Under load the repetitions of a run land at full or about half speed, so the minima
+  // are read beside the medians.
   void PrintRatio(const char* what, const std::string& name, const std::string& base) const {
     const Figure* a = Find(name);
     const Figure* b = Find(base);
     if (a == nullptr || b == nullptr || b->median <= 0) return;
-    std::printf("%-52s %6.2f   (%.4g / %.4g %s)\n", what, a->median / b->median, a->median, b->median, a->unit.c_str());
+    std::printf("%-52s %6.2f   (%.4g / %.4g %s)", what, a->median / b->median, a->median, b->median, a->unit.c_str());
+    if (b->min > 0) std::printf("   minima %.2f", a->min / b->min);
+    std::printf("\n");
   }
 
   // Every benchmark as "name  median [min - max] unit", then its counters, in the order they

@@ -3,7 +3,8 @@
 // the shipped content, against yardsticks measured in the same run:
 //   - the floor: a kernel that touches exactly the bytes a composition must touch: it writes
 //     the target once, then reads each layer's source and reads and writes each layer's
-//     destination rectangle once (one add per pixel, vectorised);
+//     destination rectangle once (one add per pixel, vectorised with the widest vectors the
+//     processor has, see the floors below);
 //   - the changed-layer floor: reading one layer's source and its destination rectangle
 //     once, the least a recomposition after that layer changed must touch;
 //   - pixman as its users would use it, twice: every layer composited over the whole target
@@ -270,21 +271,96 @@ void BM_Pixman(benchmark::State& state, Composition* composition, bool rectangle
 }
 
 // ---- floors ----------------------------------------------------------------------------------
+//
+// The floors' work is written once (`FloorPass`, always inlined) and compiled once per
+// instruction set; the widest the processor has is chosen at run time, as the texture processor
+// chooses its own kernels. A floor built for the baseline (SSE2) alone, beside a processor that
+// runs AVX2, is no lower bound: on this machine it takes about 1.7 times as long for the same
+// bytes and flatters every ratio read against it. Every copy touches the same bytes; only the
+// width of the vectors differs. (AVX-512 measures the same as AVX2 here; it is kept so that a
+// machine where it is faster gets the faster floor.) ARENA_FLOOR_ISA=sse2|avx2|avx512 holds
+// the floors to a narrower set than the processor has, never a wider one, to compare the copies.
 
-// Reads every texel of a layer once.
-std::uint32_t ReadLayer(const Texture2D& texture) {
-  const auto* p = reinterpret_cast<const std::uint32_t*>(texture.pixelData().data());
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0, n = texture.pixelData().size(); i < n; ++i) sum += p[i];
-  return sum;
+// One layer as the floor sees it: its texels and where it lands.
+struct FloorLayer {
+  const std::uint32_t* texels;
+  std::size_t count;
+  Rect rect;
+};
+
+FloorLayer MakeFloorLayer(const Texture2D& texture, const Rect& rect) {
+  return {reinterpret_cast<const std::uint32_t*>(texture.pixelData().data()), texture.pixelData().size(), rect};
 }
 
-// Reads and writes every pixel of `r` once.
-void TouchRect(std::uint32_t* target, int width, const Rect& r, std::uint32_t value) {
-  for (int y = r.y0; y < r.y1; ++y) {
-    std::uint32_t* row = target + static_cast<std::size_t>(y) * width;
-    for (int x = r.x0; x < r.x1; ++x) row[x] += value;
+// Reads every texel of each layer once, and reads and writes every pixel of its rectangle
+// once; with `fill`, writes the whole target once first.
+[[gnu::always_inline]] inline void FloorPass(std::uint32_t* target, std::size_t pixels, int width,
+                                             const FloorLayer* layers, std::size_t count, bool fill) {
+  if (fill)
+    for (std::size_t i = 0; i < pixels; ++i) target[i] = 0xFF808080u;
+  for (std::size_t l = 0; l < count; ++l) {
+    // Copied out: the target's pixels may alias the rectangle's ints, and bounds read back
+    // after every store would keep the loops from being vectorised.
+    const std::uint32_t* texels = layers[l].texels;
+    const std::size_t n = layers[l].count;
+    const int x0 = layers[l].rect.x0, x1 = layers[l].rect.x1, y0 = layers[l].rect.y0, y1 = layers[l].rect.y1;
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += texels[i];
+    for (int y = y0; y < y1; ++y) {
+      std::uint32_t* row = target + static_cast<std::size_t>(y) * width;
+      for (int x = x0; x < x1; ++x) row[x] += sum;
+    }
   }
+}
+
+using FloorKernel = void (*)(std::uint32_t*, std::size_t, int, const FloorLayer*, std::size_t, bool);
+
+void FloorBaseline(std::uint32_t* target, std::size_t pixels, int width, const FloorLayer* layers, std::size_t count,
+                   bool fill) {
+  FloorPass(target, pixels, width, layers, count, fill);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ARENA_BENCH_WIDE_FLOORS 1
+__attribute__((target("avx2"))) void FloorAvx2(std::uint32_t* target, std::size_t pixels, int width,
+                                               const FloorLayer* layers, std::size_t count, bool fill) {
+  FloorPass(target, pixels, width, layers, count, fill);
+}
+
+// Compilers keep to 256-bit vectors unless told otherwise even where AVX-512 is allowed.
+#if defined(__clang__)
+#define ARENA_BENCH_AVX512 __attribute__((target("avx512f"), min_vector_width(512)))
+#else
+#define ARENA_BENCH_AVX512 __attribute__((target("avx512f,prefer-vector-width=512")))
+#endif
+ARENA_BENCH_AVX512 void FloorAvx512(std::uint32_t* target, std::size_t pixels, int width, const FloorLayer* layers,
+                                    std::size_t count, bool fill) {
+  FloorPass(target, pixels, width, layers, count, fill);
+}
+#endif
+
+struct FloorChoice {
+  FloorKernel kernel;
+  const char* name;
+};
+
+const FloorChoice& ChosenFloor() {
+  static const FloorChoice choice = [] {
+    const char* cap = std::getenv("ARENA_FLOOR_ISA");
+    const std::string limit = cap != nullptr ? cap : "";
+    const bool any = limit.empty();
+#if defined(ARENA_BENCH_WIDE_FLOORS)
+    if ((any || limit == "avx512") && __builtin_cpu_supports("avx512f")) return FloorChoice{FloorAvx512, "AVX-512"};
+    if ((any || limit == "avx512" || limit == "avx2") && __builtin_cpu_supports("avx2"))
+      return FloorChoice{FloorAvx2, "AVX2"};
+#endif
+    if (!any && limit != "sse2" && limit != "avx2" && limit != "avx512") {
+      std::fprintf(stderr, "ARENA_FLOOR_ISA must be sse2, avx2 or avx512, not \"%s\"\n", limit.c_str());
+      std::exit(2);
+    }
+    return FloorChoice{FloorBaseline, "baseline (SSE2)"};
+  }();
+  return choice;
 }
 
 // Writes the target once, then reads each layer's source and reads and writes each layer's
@@ -293,16 +369,15 @@ void BM_Floor(benchmark::State& state, Composition* composition) {
   Fixture& f = Shared();
   const int width = kTargetWidth, height = f.targetHeight();
   std::vector<std::uint32_t> target(static_cast<std::size_t>(width) * height);
-  std::vector<Rect> rects;
+  std::vector<FloorLayer> layers;
   std::int64_t touched = 0;
-  for (const LayerSetting& s : composition->settings) {
-    rects.push_back(Landing(s, width, height));
-    touched += rects.back().Area();
+  for (std::size_t i = 0; i < composition->settings.size(); ++i) {
+    layers.push_back(MakeFloorLayer(*composition->textures[i], Landing(composition->settings[i], width, height)));
+    touched += layers.back().rect.Area();
   }
+  const FloorKernel kernel = ChosenFloor().kernel;
   for (auto _ : state) {
-    std::fill(target.begin(), target.end(), 0xFF808080u);
-    for (std::size_t i = 0; i < rects.size(); ++i)
-      TouchRect(target.data(), width, rects[i], ReadLayer(*composition->textures[i]));
+    kernel(target.data(), target.size(), width, layers.data(), layers.size(), true);
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
@@ -314,13 +389,15 @@ void BM_ChangedLayerFloor(benchmark::State& state, Composition* composition, int
   Fixture& f = Shared();
   const int width = kTargetWidth, height = f.targetHeight();
   std::vector<std::uint32_t> target(static_cast<std::size_t>(width) * height, 0xFF808080u);
-  const Rect r = Landing(composition->settings[static_cast<std::size_t>(layer)], width, height);
+  const auto i = static_cast<std::size_t>(layer);
+  const FloorLayer changed = MakeFloorLayer(*composition->textures[i], Landing(composition->settings[i], width, height));
+  const FloorKernel kernel = ChosenFloor().kernel;
   for (auto _ : state) {
-    TouchRect(target.data(), width, r, ReadLayer(*composition->textures[static_cast<std::size_t>(layer)]));
+    kernel(target.data(), target.size(), width, &changed, 1, false);
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
-  state.counters["layer_pixels"] = static_cast<double>(r.Area());
+  state.counters["layer_pixels"] = static_cast<double>(changed.rect.Area());
 }
 
 // ---- checks before timing --------------------------------------------------------------------
@@ -373,6 +450,7 @@ int main(int argc, char** argv) {
                      RecompositionIsExact(f.clothing, *f.base, kShirt, *f.otherShirt);
   std::printf("recompositions give the pixels of first compositions: %s\n", exact ? "yes" : "NO");
   if (!exact) return 1;
+  std::printf("floor kernels: %s\n", ChosenFloor().name);
 
   auto ms = [](benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
