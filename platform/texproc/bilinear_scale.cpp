@@ -343,6 +343,33 @@ __attribute__((target("avx512f,avx512bw"))) void DownRowsNarrowWidest(const std:
   }
 }
 
+// AcrossWide eight columns at a time, on machines that have AVX-512 (BW): an enlargement by 8
+// has runs of eight columns, one vector each. A run writes up to seven columns past its end,
+// which the next run (or the buffer's slack) writes again.
+__attribute__((target("avx512f,avx512bw"))) void AcrossWidest(const std::uint32_t* row, const ColumnRun* runs,
+                                                                std::size_t count, const std::int16_t* weights,
+                                                                int shift, std::int16_t* out) {
+  const __m128i bits = _mm_cvtsi32_si128(shift);
+  for (std::size_t r = 0; r < count; ++r) {
+    const ColumnRun& run = runs[r];
+    const std::uint32_t left = row[run.left], right = row[run.right];
+    if ((left | right) == 0) {
+      for (int k = run.begin; k < run.end; k += 8) _mm512_storeu_si512(out + 4 * k, _mm512_setzero_si512());
+      continue;
+    }
+    // Each texel's four channels widened to 16 bits, in every 64-bit lane.
+    const __m512i a =
+        _mm512_set1_epi64(_mm_cvtsi128_si64(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(left)))));
+    const __m512i b =
+        _mm512_set1_epi64(_mm_cvtsi128_si64(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int>(right)))));
+    const __m512i base = _mm512_sll_epi16(a, bits);
+    const __m512i step = _mm512_sub_epi16(b, a);
+    for (int k = run.begin; k < run.end; k += 8)
+      _mm512_storeu_si512(out + 4 * k,
+                          _mm512_add_epi16(base, _mm512_mullo_epi16(step, _mm512_loadu_si512(weights + 4 * k))));
+  }
+}
+
 bool HasAvx512() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   return has;
@@ -529,7 +556,7 @@ void BilinearRows::Start(const std::uint32_t* src, ImageSize from, SampleAxis x,
   const int shift = narrow_ ? 3 : 0;
   // Each column's weight in four lanes, and spare columns for the vectors read past the end;
   // the runs of columns that share their two texels.
-  weights4_.resize(static_cast<std::size_t>(count) * 4 + 16);
+  weights4_.resize(static_cast<std::size_t>(count) * 4 + 32);
   std::int16_t* weights = weights4_.data();
   for (int j = 0; j < count; ++j) {
     const std::int64_t sx = x.step * j + x.origin;
@@ -543,7 +570,7 @@ void BilinearRows::Start(const std::uint32_t* src, ImageSize from, SampleAxis x,
     else
       runs_.back().end = j + 1;
   }
-  std::fill(weights + 4 * count, weights + 4 * count + 16, std::int16_t{0});
+  std::fill(weights + 4 * count, weights + 4 * count + 32, std::int16_t{0});
   // + 64: room for the columns written past the last run, and for a last group of sixteen
   // read whole.
   for (auto& row : rows_) row.resize(static_cast<std::size_t>(count) * 4 + 64);
@@ -553,7 +580,10 @@ void BilinearRows::Across(const std::uint32_t* row, std::int16_t* out) const {
   const std::int16_t* weights = weights4_.data();
 #if defined(ARENA_TEXPROC_AVX2)
   if (wide_) {
-    AcrossWide(row, runs_.data(), runs_.size(), weights, narrow_ ? 4 : 7, out);
+    if (widest_)
+      AcrossWidest(row, runs_.data(), runs_.size(), weights, narrow_ ? 4 : 7, out);
+    else
+      AcrossWide(row, runs_.data(), runs_.size(), weights, narrow_ ? 4 : 7, out);
     return;
   }
 #endif
