@@ -322,8 +322,6 @@ __attribute__((target("avx512f,avx512bw"))) void DownRowsNarrowWidest(const std:
       if constexpr (!kOver) {
         _mm512_mask_storeu_epi32(at, keep, _mm512_packus_epi16(s01, s23));
       } else {
-        // A clear sample leaves the image as it is (x · 255 / 255 rounds back to x).
-        if (_mm512_test_epi16_mask(_mm512_or_si512(s01, s23), _mm512_or_si512(s01, s23)) == 0) continue;
         if (mask < 255) {
           s01 = MulUn8Widest(s01, maskLanes);
           s23 = MulUn8Widest(s23, maskLanes);

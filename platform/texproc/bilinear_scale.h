@@ -12,6 +12,14 @@
 // vectorised (AVX2 where the processor has it, SSE2 otherwise); the second matters most, since
 // an enlargement runs it once per target pixel and the first only once per source row, and
 // when several target rows share their two source rows those are interleaved once for it.
+//
+// When every weight of an area, across and down, is a multiple of 8 (enlargements by 2, 4 and
+// 8, which is how the game's textures are drawn), the sum is Σ a · b · p >> 8 with a and b
+// the weights over 8 (at most 16): a row interpolated across fits 12 bits and a target pixel
+// is the high byte of a 16-bit sum (at most 255 · 256), so the pass down runs in 16-bit lanes,
+// one multiply and one add per lane, for all the target rows between the same two source rows
+// at once (with AVX-512 where the processor has it). The path is chosen once per area, so the
+// rows of an area come out the same whichever bands they are drawn in.
 #pragma once
 
 #include <cstdint>
