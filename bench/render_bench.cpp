@@ -103,7 +103,6 @@ void Report(benchmark::State& state, const engine::render::FrameStats& stats) {
   state.counters["draws"] = stats.drawCalls;
   state.counters["instanced"] = stats.instancedDrawCalls;
   state.counters["instances"] = static_cast<double>(stats.instances);
-  state.counters["occluded"] = static_cast<double>(stats.occludedInstances);
   state.counters["triangles"] = static_cast<double>(stats.triangles);
   state.counters["peak_MiB"] = PeakResidentMiB();
 }

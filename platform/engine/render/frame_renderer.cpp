@@ -33,7 +33,6 @@
 #include "platform/engine/graphics/skinned_mesh_renderer.h"
 #include "platform/engine/graphics/world_matrix.h"
 #include "platform/engine/render/gl.h"
-#include "platform/engine/render/occlusion_grid.h"
 #include "platform/engine/render/render_context.h"
 #include "platform/engine/render/text_rasterizer.h"
 #include "platform/engine/screen.h"
@@ -397,37 +396,6 @@ GLenum HiddenFaces(std::span<const Vector3> positions, std::span<const int> tria
   return volume > 0 ? GL_BACK : GL_FRONT;
 }
 
-// Whether a closed mesh is the whole of its box low..high: every triangle lies in one of the
-// box's six faces and the triangles in each face add up to its area. Its drawn surface then
-// hides everything inside the box, so the box can stand in for it as an occluder.
-bool SolidBox(std::span<const Vector3> positions, std::span<const int> triangles, Vector3 low, Vector3 high) {
-  const auto Axis = [](const Vector3& v, int k) { return k == 0 ? v.x : k == 1 ? v.y : v.z; };
-  const float lows[3] = {low.x, low.y, low.z}, highs[3] = {high.x, high.y, high.z};
-  for (int k = 0; k < 3; ++k)
-    if (!(highs[k] > lows[k])) return false;
-  std::array<double, 6> area{};
-  for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
-    const Vector3 v[3] = {positions[static_cast<std::size_t>(triangles[t])],
-                          positions[static_cast<std::size_t>(triangles[t + 1])],
-                          positions[static_cast<std::size_t>(triangles[t + 2])]};
-    int face = -1;
-    for (int k = 0; k < 3 && face < 0; ++k)
-      for (int side = 0; side < 2 && face < 0; ++side) {
-        const float bound = side == 0 ? lows[k] : highs[k];
-        if (Axis(v[0], k) == bound && Axis(v[1], k) == bound && Axis(v[2], k) == bound) face = k * 2 + side;
-      }
-    if (face < 0) return false;
-    area[static_cast<std::size_t>(face)] += 0.5 * static_cast<double>(Vector3::Cross(v[1] - v[0], v[2] - v[0]).magnitude());
-  }
-  for (int k = 0; k < 3; ++k) {
-    const double expected = static_cast<double>(highs[(k + 1) % 3] - lows[(k + 1) % 3]) *
-                            static_cast<double>(highs[(k + 2) % 3] - lows[(k + 2) % 3]);
-    for (int side = 0; side < 2; ++side)
-      if (std::abs(area[static_cast<std::size_t>(k * 2 + side)] - expected) > 1e-4 * expected) return false;
-  }
-  return true;
-}
-
 // Whether `count` vertices with texture coordinates `uv` (missing ones read as 0, 0) all
 // sample the same point.
 bool UniformTexCoord(std::span<const Vector2> uv, std::size_t count) {
@@ -452,8 +420,6 @@ struct GpuMesh {
   GLenum hiddenFaces = GL_NONE;
   // Every vertex has the same texture coordinates (or none): its texel is the same everywhere.
   bool uniformTexCoord = false;
-  // The mesh is the whole of its box, and hides what lies inside it (see SolidBox).
-  bool solidBox = false;
 
   void Release() {
     if (vao != 0) glDeleteVertexArrays(1, &vao);
@@ -534,7 +500,6 @@ class MeshCache {
     }
     gpu.hiddenFaces = HiddenFaces(positions, mesh.triangles());
     gpu.uniformTexCoord = UniformTexCoord(uv, positions.size());
-    gpu.solidBox = gpu.hiddenFaces != GL_NONE && SolidBox(positions, mesh.triangles(), low, high);
     gpu.centre = (low + high) * 0.5f;
     gpu.halfExtents = (high - low) * 0.5f;
     if (fresh) {
@@ -676,7 +641,6 @@ struct FrameRenderer::Impl {
   SceneContents scene;
   std::vector<VisibleGroup> groups;
   std::vector<Matrix4x4> visibleMatrices;
-  OcclusionGrid occlusion;
   std::vector<UiVertex> uiVertices;
   std::vector<Color32> readback;
   int drawn = 0;  // frames drawn, the caches' clock
@@ -857,7 +821,7 @@ struct FrameRenderer::Impl {
   // once: instances outside the view cost nothing. (Ordering them front to back was measured
   // and made the software rasteriser slower: it gains nothing from early depth rejection on a
   // shader this cheap and loses the recorded order's locality.)
-  void CullInstances(const InstancedDrawList& draws, const Matrix4x4& viewProjection, FrameStats& stats) {
+  void CullInstances(const InstancedDrawList& draws, const Matrix4x4& viewProjection) {
     groups.clear();
     visibleMatrices.clear();
     // The frustum's planes (a, b, c, d with a·x + b·y + c·z + d >= 0 inside), from the rows
@@ -899,7 +863,6 @@ struct FrameRenderer::Impl {
       if (visibleMatrices.size() == first) continue;
       groups.push_back({&draw, &gpu, first, static_cast<int>(visibleMatrices.size() - first), mirrored});
     }
-    if (settings.occlusionCulling) LeaveOutHidden(viewProjection, stats);
     if (visibleMatrices.empty()) return;
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     const std::size_t bytes = visibleMatrices.size() * sizeof(Matrix4x4);
@@ -908,39 +871,6 @@ struct FrameRenderer::Impl {
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), visibleMatrices.data());
-  }
-
-  // Leaves out of the groups in view the instances that solid boxes among them hide completely
-  // (see OcclusionGrid): every fragment of theirs would fail the depth test against a box that
-  // is drawn in the same camera, so the picture stays the same. Each box occludes whether or
-  // not it is hidden itself: whatever hides it is nearer still.
-  void LeaveOutHidden(const Matrix4x4& viewProjection, FrameStats& stats) {
-    occlusion.Clear();
-    for (const VisibleGroup& group : groups) {
-      if (!group.mesh->solidBox) continue;
-      const std::span<const Matrix4x4> placed(visibleMatrices.data() + group.first, static_cast<std::size_t>(group.count));
-      for (const Matrix4x4& m : placed) occlusion.AddOccluder(viewProjection * m, group.mesh->centre, group.mesh->halfExtents);
-    }
-    if (occlusion.empty()) return;
-    std::size_t kept = 0;
-    for (VisibleGroup& group : groups) {
-      const std::size_t first = kept, end = group.first + static_cast<std::size_t>(group.count);
-      bool mirrored = false;
-      for (std::size_t i = group.first; i < end; ++i) {
-        const Matrix4x4 m = visibleMatrices[i];
-        if (occlusion.Hides(viewProjection * m, group.mesh->centre, group.mesh->halfExtents)) {
-          ++stats.occludedInstances;
-          continue;
-        }
-        visibleMatrices[kept++] = m;
-        mirrored = mirrored || Mirrors(m);
-      }
-      group.first = first;
-      group.count = static_cast<int>(kept - first);
-      group.mirrored = mirrored;
-    }
-    visibleMatrices.resize(kept);
-    std::erase_if(groups, [](const VisibleGroup& group) { return group.count == 0; });
   }
 
   void DrawCamera(const Camera& camera, const InstancedDrawList& draws, FrameStats& stats) {
@@ -971,7 +901,7 @@ struct FrameRenderer::Impl {
       glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, viewProjection.m.data());
       SetLights();
     }
-    CullInstances(draws, viewProjection, stats);
+    CullInstances(draws, viewProjection);
 
     for (const MeshItem& item : scene.meshes) {
       GpuMesh& gpu = item.weights.empty()

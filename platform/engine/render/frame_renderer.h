@@ -6,8 +6,7 @@
 //      their MeshFilter's mesh) and SkinnedMeshRenderers (their mesh at its blend-shape
 //      weights) on active objects, each with its first material, and the instanced draws the
 //      frame recorded (engine::Graphics), each group with instances in view as one instanced
-//      draw call of those instances (instances wholly outside the view are left out, and so
-//      are those that solid boxes in view hide completely: see OcclusionGrid);
+//      draw call of those instances (instances wholly outside the view are left out);
 //   2. the UI over it in screen space (world (0, 0) is the bottom-left corner, one unit one
 //      pixel): images (their sprite, or a plain rectangle, tinted by their colour), texts
 //      (FreeType, centred in their rectangle), sliders that have a rectangle (track, fill and
@@ -52,9 +51,6 @@ struct RenderSettings {
   // Threads of the software rasteriser: 0 draws on the main thread; negative leaves the
   // library's choice (see RenderContext).
   int rasterThreads = -1;
-  // Leave out of the instanced draws the instances that solid boxes among them hide
-  // completely (the picture is the same either way; off only to compare).
-  bool occlusionCulling = true;
 };
 
 // What the last frame cost the GPU side, for tests and benchmarks.
@@ -67,7 +63,6 @@ struct FrameStats {
   int meshDrawCalls = 0;        // one per mesh renderer per camera
   int instancedDrawCalls = 0;   // one per recorded group per camera
   std::size_t instances = 0;    // instances those calls drew
-  std::size_t occludedInstances = 0;  // instances in view left out as hidden behind solid boxes
   int uiDrawCalls = 0;          // UI quads are batched while their texture stays the same
   int uiElements = 0;
   std::size_t triangles = 0;    // 3D triangles drawn, instances counted
