@@ -377,6 +377,33 @@ TEST_F(FrameRendererTest, AnInstanceIsLeftOutOnlyWhenItsBoxLiesOutsideTheView) {
   }
 }
 
+TEST_F(FrameRendererTest, AnInstancedGroupDrawsEachOfItsInstancesAndNothingElse) {
+  AddCamera();
+  // 19 small closed cubes on a 5 x 4 grid of places, the last place left empty; one of them
+  // mirrored by its placement, which turns its inside out.
+  auto* placed = GameObject::Create("Grid")->AddComponent<Placed>();
+  placed->mesh = Cube(0.06f);
+  placed->material = Plain({1, 1, 0, 1});
+  const auto place = [](int i) {
+    return Vector3{-0.8f + 0.4f * static_cast<float>(i % 5), -0.6f + 0.4f * static_cast<float>(i / 5), 0};
+  };
+  constexpr int kPlaces = 20, kDrawn = 19, kMirrored = 7;
+  for (int i = 0; i < kDrawn; ++i)
+    placed->at.push_back(Matrix4x4::TRS(place(i), Quaternion::identity(), {i == kMirrored ? -1.0f : 1.0f, 1, 1}));
+  Tick();
+  const Texture2D& frame = renderer().RenderNow();
+  EXPECT_EQ(renderer().stats().instancedDrawCalls, 1);
+  EXPECT_EQ(renderer().stats().instances, static_cast<std::size_t>(kDrawn));
+  EXPECT_EQ(renderer().stats().triangles, static_cast<std::size_t>(kDrawn * 12));
+  for (int i = 0; i < kPlaces; ++i) {
+    SCOPED_TRACE("place " + std::to_string(i));
+    const Vector3 at = place(i);
+    EXPECT_TRUE(PixelNear(frame, Pixel(at.x), Pixel(at.y), i < kDrawn ? Color32{255, 255, 0, 255} : kBackground));
+    EXPECT_TRUE(PixelNear(frame, Pixel(at.x + 0.2f), Pixel(at.y), kBackground)) << "between the places";
+    EXPECT_TRUE(PixelNear(frame, Pixel(at.x), Pixel(at.y + 0.2f), kBackground)) << "between the rows";
+  }
+}
+
 TEST_F(FrameRendererTest, BlendShapeWeightsMoveTheDrawnShape) {
   AddCamera();
   // The square's right edge moves from x = 0.5 to x = 1 at weight 100.
