@@ -168,6 +168,8 @@ void BM_First(benchmark::State& state, Composition* composition, int bandRows) {
     processor.Process(*f.base, composition->steps, target);
     benchmark::DoNotOptimize(target->pixelData().data());
   }
+  // What the processor keeps besides the target (4 MiB): cached layer copies and scratch.
+  state.counters["kept_bytes"] = static_cast<double>(processor.CachedBytes());
 }
 
 // Each iteration swaps one layer's texture between two and recomposes.
@@ -185,6 +187,7 @@ void BM_LayerChange(benchmark::State& state, Composition* composition, int layer
     processor.Process(*f.base, composition->steps, target);
     benchmark::DoNotOptimize(target->pixelData().data());
   }
+  state.counters["kept_bytes"] = static_cast<double>(processor.CachedBytes());
   step.texture = textures[0];
 }
 

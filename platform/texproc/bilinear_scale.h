@@ -12,6 +12,14 @@
 // vectorised (AVX2 where the processor has it, SSE2 otherwise); the second matters most, since
 // an enlargement runs it once per target pixel and the first only once per source row, and
 // when several target rows share their two source rows those are interleaved once for it.
+//
+// When every weight of an area, across and down, is a multiple of 8 (enlargements by 2, 4 and
+// 8, which is how the game's textures are drawn), the sum is Σ a · b · p >> 8 with a and b
+// the weights over 8 (at most 16): a row interpolated across fits 12 bits and a target pixel
+// is the high byte of a 16-bit sum (at most 255 · 256), so the pass down runs in 16-bit lanes,
+// one multiply and one add per lane, for all the target rows between the same two source rows
+// at once (with AVX-512 where the processor has it). The path is chosen once per area, so the
+// rows of an area come out the same whichever bands they are drawn in.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +57,10 @@ struct ColumnRun {
   std::int32_t right;
 };
 
+// The vectors a sampler may use: SSE2 alone, up to AVX2, or the widest the processor has
+// (AVX-512 where it has it). All give the same pixels; tests compare them.
+enum class Vectors { kSse2, kAvx2, kWidest };
+
 // One image sampled over one area of a target, a band of rows at a time: the columns' texels
 // and weights are worked out once, and the two source rows the last target row needed stay
 // interpolated across, so that drawing the area in bands gives the pixels of drawing it whole
@@ -58,25 +70,32 @@ class BilinearRows {
  public:
   // Samples `src` (`from`, premultiplied, edges padded) through the axes over `area`; the
   // axes give the area's first column and row. `src` must outlive the drawing.
-  void Start(const std::uint32_t* src, ImageSize from, SampleAxis x, SampleAxis y, PixelRect area, bool wideVectors);
+  void Start(const std::uint32_t* src, ImageSize from, SampleAxis x, SampleAxis y, PixelRect area, Vectors vectors);
 
   // Draws the rows [y0, y1) of the area (clipped to it) into `dst` (rows of `width` pixels):
   // replacing its pixels (`mask` < 0), or composited over them at `mask` / 255 (0 to 255).
   void Draw(int mask, std::uint32_t* dst, int width, int y0, int y1);
 
   const PixelRect& Area() const { return area_; }
+  // Whether the area is drawn in 16-bit lanes: every weight across and down a multiple of 8,
+  // on a processor with AVX2. Both ways give the same pixels.
+  bool SixteenBit() const { return narrow_; }
   std::size_t ScratchBytes() const;
 
  private:
   // One source row interpolated across the area's columns: four 16-bit sums per pixel.
   void Across(const std::uint32_t* row, std::int16_t* out) const;
   const std::int16_t* RowFor(int r, int keep);
+  // Draw on the 16-bit path: the target rows between the same two source rows together.
+  void DrawNarrow(int mask, std::uint32_t* dst, int width, int y0, int y1);
 
   const std::uint32_t* src_ = nullptr;
   ImageSize from_{};
   SampleAxis y_{};
   PixelRect area_{};
-  bool wide_ = true;
+  bool wide_ = true;      // AVX2 may be used (the processor has it)
+  bool widest_ = false;   // AVX-512 may be used (the processor has it)
+  bool narrow_ = false;  // every weight a multiple of 8: interpolated in 16-bit lanes
   std::vector<std::int16_t> weights4_;  // by column of the area: the right texel's weight, in four lanes
   std::vector<ColumnRun> runs_;  // neighbouring columns with the same two texels
   std::vector<std::int16_t> rows_[2];  // two source rows interpolated across
@@ -87,9 +106,7 @@ class BilinearRows {
 
 class BilinearScaler {
  public:
-  // With `wideVectors`, the widest vectors the processor has (AVX2 where there is); without,
-  // SSE2 alone. Both give the same pixels.
-  explicit BilinearScaler(bool wideVectors = true) : wide_(wideVectors) {}
+  explicit BilinearScaler(Vectors vectors = Vectors::kWidest) : vectors_(vectors) {}
 
   using Axis = SampleAxis;
 
@@ -111,14 +128,14 @@ class BilinearScaler {
   void Over(const std::uint32_t* src, ImageSize from, Axis x, Axis y, int mask, std::uint32_t* dst, ImageSize to,
             PixelRect area);
 
-  bool WideVectors() const { return wide_; }
+  Vectors VectorsUsed() const { return vectors_; }
 
   // Bytes of scratch memory kept between calls.
   std::size_t ScratchBytes() const { return rows_.ScratchBytes(); }
   void Release() { rows_ = {}; }
 
  private:
-  bool wide_;
+  Vectors vectors_;
   BilinearRows rows_;
 };
 

@@ -412,7 +412,7 @@ struct TextureProcessor::Pass {
     auto start = [&](const std::uint32_t* src, ImageSize from, detail::SampleAxis x, detail::SampleAxis y,
                      detail::PixelRect part) {
       if (used == samplers.size()) samplers.emplace_back();
-      samplers[used++].Start(src, from, x, y, part, true);
+      samplers[used++].Start(src, from, x, y, part, detail::Vectors::kWidest);
     };
     const bool resize = base != nullptr && baseSize != size;
     if (resize)

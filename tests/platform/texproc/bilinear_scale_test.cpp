@@ -84,8 +84,21 @@ std::vector<std::uint32_t> PixmanOver(std::vector<std::uint32_t> layer, ImageSiz
   return below;
 }
 
-// Every test runs with the widest vectors of this machine and with SSE2 alone.
-class BilinearScalerTest : public ::testing::TestWithParam<bool> {};
+// Every test runs with the widest vectors of this machine, with AVX2 at most and with SSE2 alone.
+class BilinearScalerTest : public ::testing::TestWithParam<Vectors> {
+ protected:
+  // Whether a resize whose weights are all multiples of 8 runs in 16-bit lanes here.
+  bool SixteenBitPossible() const { return GetParam() != Vectors::kSse2 && __builtin_cpu_supports("avx2"); }
+};
+
+// Texels that push every sum to its ends: clear and opaque white side by side (the largest
+// sums, and steps down as steep as they come), mixed with noise.
+std::vector<std::uint32_t> Extremes(ImageSize size, unsigned seed) {
+  std::vector<std::uint32_t> pixels = Noise(size, seed);
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    if (i % 3 != 2) pixels[i] = (i / 3 + i) % 2 == 0 ? 0xFFFFFFFFu : 0u;
+  return pixels;
+}
 
 TEST_P(BilinearScalerTest, GivesPixmansPixelsForEveryScale) {
   const std::pair<ImageSize, ImageSize> cases[] = {
@@ -246,8 +259,89 @@ TEST_P(BilinearScalerTest, AnAreaDrawnInBandsGivesThePixelsOfDrawingItWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Vectors, BilinearScalerTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Widest" : "Sse2"; });
+// Resizes whose weights across and down are all multiples of 8 (enlargements by 2, 4 and 8:
+// the shipped ones) run in 16-bit lanes and the others as before; either way the pixels are
+// pixman's, down to the sums' extremes, at every width the groups of eight and sixteen
+// columns leave a remainder of, and over any run of rows.
+TEST_P(BilinearScalerTest, TheSixteenBitPathIsTakenOnlyWhenEveryWeightSharesEightAndGivesPixmansPixels) {
+  struct Case {
+    ImageSize from, to;
+    bool shareEight;
+  };
+  const Case cases[] = {
+      {{128, 128}, {1024, 1024}, true},  // the base skin, by 8
+      {{64, 64}, {256, 512}, true},      // layers, by 4 and 8
+      {{64, 32}, {128, 64}, true},       // by 2
+      {{1, 1}, {8, 8}, true},            {{3, 2}, {24, 16}, true},  {{5, 7}, {40, 56}, true},
+      {{9, 1}, {72, 8}, true},           {{17, 3}, {68, 24}, true}, {{2, 15}, {4, 120}, true},
+      {{64, 64}, {1024, 1024}, false},  // by 16: weights of 4, 12, …
+      {{128, 128}, {1024, 1000}, false}, {{5, 7}, {40, 57}, false}, {{3, 5}, {17, 9}, false},
+      {{256, 256}, {128, 128}, true},  // a reduction by 2: every weight 64
+      {{100, 100}, {49, 201}, false},
+  };
+  unsigned seed = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from.width) + "x" + std::to_string(c.from.height) + " to " +
+                 std::to_string(c.to.width) + "x" + std::to_string(c.to.height));
+    const std::vector<std::uint32_t> src = Extremes(c.from, seed++);
+    const PixelRect area{0, 0, c.to.width, c.to.height};
+    BilinearRows rows;
+    rows.Start(src.data(), c.from, BilinearScaler::ScaleAxis(c.from.width, c.to.width, 0),
+               BilinearScaler::ScaleAxis(c.from.height, c.to.height, 0), area, GetParam());
+    EXPECT_EQ(rows.SixteenBit(), c.shareEight && SixteenBitPossible());
+    std::vector<std::uint32_t> ours(static_cast<std::size_t>(c.to.width) * c.to.height, 0xDEADBEEFu);
+    // In uneven bands, so that runs of rows between the same two source rows are cut anywhere.
+    for (int y = 0, band = 1; y < c.to.height; y += band, band = band % 11 + 2)
+      rows.Draw(-1, ours.data(), c.to.width, y, y + band);
+    EXPECT_EQ(FirstDifference(ours, PixmanScale(src, c.from, c.to), c.to), "");
+  }
+}
+
+// Layers enlarged by 4 and 8 from where a whole or a sixteenth of a texel puts them composite
+// in 16-bit lanes too: opaque, clear and translucent art, at full and partial opacity, over
+// areas of any width and start, with pixman's pixels.
+TEST_P(BilinearScalerTest, SixteenBitCompositingGivesPixmansPixels) {
+  std::mt19937 random(77);
+  for (int round = 0; round < 60; ++round) {
+    const ImageSize layerSize{1 + static_cast<int>(random() % 20), 1 + static_cast<int>(random() % 20)};
+    std::vector<std::uint32_t> layer(static_cast<std::size_t>(layerSize.width) * layerSize.height);
+    for (std::uint32_t& p : layer) {
+      const unsigned kind = random() % 4;
+      const unsigned a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
+      auto channel = [&] { return a == 0 ? 0u : static_cast<unsigned>(random() % (a + 1)); };
+      p = channel() | channel() << 8 | channel() << 16 | a << 24;
+    }
+    const ImageSize to{1 + static_cast<int>(random() % 100), 1 + static_cast<int>(random() % 100)};
+    std::vector<std::uint32_t> below(static_cast<std::size_t>(to.width) * to.height);
+    for (std::uint32_t& p : below) {
+      const unsigned a = random() % 2 == 0 ? 255 : static_cast<unsigned>(random() % 256);
+      auto channel = [&] { return a == 0 ? 0u : static_cast<unsigned>(random() % (a + 1)); };
+      p = channel() | channel() << 8 | channel() << 16 | a << 24;
+    }
+    const double slopes[] = {0.25, 0.125, 0.5};
+    const double sx = slopes[random() % 3], sy = slopes[random() % 3];
+    const double ox = static_cast<int>(random() % 160) / 16.0 - 5, oy = static_cast<int>(random() % 160) / 16.0 - 5;
+    const int masks[] = {255, 148, 1};
+    const int mask = masks[random() % 3];
+    const PixelRect area{static_cast<int>(random() % static_cast<unsigned>(to.width)),
+                         static_cast<int>(random() % static_cast<unsigned>(to.height)), to.width, to.height};
+
+    std::vector<std::uint32_t> ours = below;
+    BilinearRows rows;
+    rows.Start(layer.data(), layerSize, BilinearScaler::PieceAxis(sx, ox, 0), BilinearScaler::PieceAxis(sy, oy, 0), area,
+               GetParam());
+    ASSERT_EQ(rows.SixteenBit(), SixteenBitPossible()) << "round " << round;
+    rows.Draw(mask, ours.data(), to.width, area.y0, area.y1);
+    ASSERT_EQ(FirstDifference(ours, PixmanOver(layer, layerSize, sx, ox, sy, oy, mask, below, to, 0, 0, area), to), "")
+        << "round " << round << ": layer " << layerSize.width << "x" << layerSize.height << " slopes " << sx << ","
+        << sy << " origins " << ox << "," << oy << " mask " << mask;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, BilinearScalerTest, ::testing::Values(Vectors::kWidest, Vectors::kAvx2, Vectors::kSse2),
+                         [](const ::testing::TestParamInfo<Vectors>& info) {
+                           return info.param == Vectors::kWidest ? "Widest" : info.param == Vectors::kAvx2 ? "Avx2" : "Sse2";
+                         });
 
 }  // namespace
 }  // namespace texproc::detail
