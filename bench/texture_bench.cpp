@@ -465,7 +465,7 @@ int main(int argc, char** argv) {
   constexpr int kWhole = 1 << 20;
   benchmark::RegisterBenchmark("Skin/First", BM_First, s, texproc::TextureProcessor::kBandRows)->Apply(ms);
   benchmark::RegisterBenchmark("Skin/FirstInBandsOf4", BM_First, s, 4)->Apply(ms);
-  benchmark::RegisterBenchmark("Skin/FirstInBandsOf64", BM_First, s, 64)->Apply(ms);
+  benchmark::RegisterBenchmark("Skin/FirstInBandsOf16", BM_First, s, 16)->Apply(ms);
   benchmark::RegisterBenchmark("Skin/FirstStepByStep", BM_First, s, kWhole)->Apply(ms);
   benchmark::RegisterBenchmark("Skin/HairChange", BM_LayerChange, s, kHair, f.otherHair.get())->Apply(ms);
   benchmark::RegisterBenchmark("Skin/HairChangeFloor", BM_ChangedLayerFloor, s, kHair)->Apply(ms);
@@ -494,7 +494,7 @@ int main(int argc, char** argv) {
                      "Skin/TattooChangeFloor");
   summary.PrintRatio("skin, unchanged / floor", "Skin/Unchanged", "Skin/Floor");
   summary.PrintRatio("skin, first composition in bands of 4 / floor", "Skin/FirstInBandsOf4", "Skin/Floor");
-  summary.PrintRatio("skin, first composition in bands of 64 / floor", "Skin/FirstInBandsOf64", "Skin/Floor");
+  summary.PrintRatio("skin, first composition in bands of 16 / floor", "Skin/FirstInBandsOf16", "Skin/Floor");
   summary.PrintRatio("skin, first composition step by step / floor", "Skin/FirstStepByStep", "Skin/Floor");
   summary.PrintRatio("skin, first composition / pixman rectangles", "Skin/First", "Skin/PixmanRectangles");
   summary.PrintRatio("skin, pixman whole target / floor", "Skin/PixmanWholeTarget", "Skin/Floor");

@@ -377,6 +377,30 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+// x · a / 255 rounded on the colour lanes of four pixels widened to 16 bits (see Premultiply).
+__attribute__((target("avx2"), always_inline)) inline __m256i PremultiplyLanesWide(__m256i x) {
+  const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, 0xFF), 0xFF);
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, a), _mm256_set1_epi16(128));
+  const __m256i r = _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+  return _mm256_or_si256(_mm256_andnot_si256(alphaLanes, r), _mm256_and_si256(alphaLanes, x));
+}
+
+// Premultiplying eight pixels at a time: the unpacking, the multiply and the packing all stay
+// within each 128-bit half, so the pixels come out in the order they went in.
+__attribute__((target("avx2"))) std::size_t PremultiplyWide(const std::uint32_t* in, std::uint32_t* out,
+                                                             std::size_t count) {
+  const __m256i zero = _mm256_setzero_si256();
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __m256i lo = PremultiplyLanesWide(_mm256_unpacklo_epi8(v, zero));
+    const __m256i hi = PremultiplyLanesWide(_mm256_unpackhi_epi8(v, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
 #endif
 
 // Target pixels down one column: (top · (128 − f) + bottom · f) >> 14 per channel, packed
@@ -489,6 +513,44 @@ void DownOver(const std::int16_t* top, const std::int16_t* bottom, int f, int ma
 }
 
 }  // namespace
+
+void Premultiply(const std::uint32_t* in, std::uint32_t* out, std::size_t count, Vectors vectors) {
+  std::size_t i = 0;
+#if defined(ARENA_TEXPROC_AVX2)
+  if (vectors != Vectors::kSse2 && HasAvx2()) i = PremultiplyWide(in, out, count);
+#else
+  (void)vectors;
+#endif
+#if defined(__SSE2__)
+  // x · a / 255 rounded, as (t + (t >> 8)) >> 8 with t = x · a + 128, on 16-bit lanes four
+  // pixels at a time: t stays below 65153 and t + (t >> 8) below 65536, so the lanes never
+  // overflow; the alpha lanes keep their value.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  auto multiply = [&](__m128i x) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), half);
+    const __m128i r = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes, r), _mm_and_si128(alphaLanes, x));
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i lo = multiply(_mm_unpacklo_epi8(v, zero));
+    const __m128i hi = multiply(_mm_unpackhi_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < count; ++i) {
+    const std::uint32_t p = in[i];
+    const std::uint32_t a = p >> 24;
+    auto channel = [a](std::uint32_t x) {
+      const std::uint32_t t = x * a + 128;
+      return (t + (t >> 8)) >> 8;
+    };
+    out[i] = channel(p & 0xFF) | (channel((p >> 8) & 0xFF) << 8) | (channel((p >> 16) & 0xFF) << 16) | (a << 24);
+  }
+}
 
 SampleAxis BilinearScaler::ScaleAxis(int texels, int pixels, int first) {
   // The transform's scale in 16.16 fixed point, as the resize gives it; pixel x samples at

@@ -104,6 +104,10 @@ class BilinearRows {
   int pairOf_[2] = {-1, -1};          // their source rows, top and bottom
 };
 
+// Premultiplies `count` straight-alpha pixels into `out`: each colour x · a / 255, rounded,
+// exactly, alpha kept. The vectors are as for the sampler; all give the same pixels.
+void Premultiply(const std::uint32_t* in, std::uint32_t* out, std::size_t count, Vectors vectors = Vectors::kWidest);
+
 class BilinearScaler {
  public:
   explicit BilinearScaler(Vectors vectors = Vectors::kWidest) : vectors_(vectors) {}

@@ -7,9 +7,6 @@
 
 #include <pixman.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <bit>
@@ -55,45 +52,6 @@ struct TextureProcessor::CachedImage {
 namespace {
 
 // [SECTION] Pixel helpers
-
-// x · a / 255, rounded, exact for all 8-bit inputs.
-inline std::uint32_t MulDiv255(std::uint32_t x, std::uint32_t a) {
-  std::uint32_t t = x * a + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-inline std::uint32_t Premultiply(std::uint32_t p) {
-  std::uint32_t a = p >> 24;
-  std::uint32_t r = MulDiv255(p & 0xFF, a);
-  std::uint32_t g = MulDiv255((p >> 8) & 0xFF, a);
-  std::uint32_t b = MulDiv255((p >> 16) & 0xFF, a);
-  return r | (g << 8) | (b << 16) | (a << 24);
-}
-
-// Premultiplies `count` pixels: a first composition premultiplies every layer it draws.
-void PremultiplyAll(const std::uint32_t* in, std::uint32_t* out, std::size_t count) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // MulDiv255 on 16-bit lanes, four pixels at a time: t = x · a + 128 stays below 65153 and
-  // t + (t >> 8) below 65536, so the lanes never overflow; the alpha lanes keep their value.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i half = _mm_set1_epi16(128);
-  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-  auto multiply = [&](__m128i x) {
-    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), half);
-    const __m128i r = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    return _mm_or_si128(_mm_andnot_si128(alphaLanes, r), _mm_and_si128(alphaLanes, x));
-  };
-  for (; i + 4 <= count; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i lo = multiply(_mm_unpacklo_epi8(v, zero));
-    const __m128i hi = multiply(_mm_unpackhi_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-  }
-#endif
-  for (; i < count; ++i) out[i] = Premultiply(in[i]);
-}
 
 void Unpremultiply(std::uint32_t* pixels, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -777,7 +735,7 @@ const TextureProcessor::CachedImage& TextureProcessor::Prepare(const engine::Tex
   image->transparent = (alphaOr & 0xFF000000u) == 0;
   if (!image->opaque) {
     image->premultiplied.resize(count);
-    PremultiplyAll(pixels, image->premultiplied.data(), count);
+    detail::Premultiply(pixels, image->premultiplied.data(), count);
   }
   image->transparentBorder = BorderIsTransparent(pixels, image->width, image->height);
   auto [it, inserted] = cache_.emplace(texture.contentVersion(), std::move(image));

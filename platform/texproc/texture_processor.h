@@ -95,9 +95,10 @@ class TextureProcessor {
   std::size_t CachedBytes() const;
 
   // How many rows of the target are composed together (the base, then every layer, before
-  // the next rows): small enough that the band stays in the cache. Any number gives the same
-  // pixels; tests compare them.
-  static constexpr int kBandRows = 16;
+  // the next rows): small enough that the band stays in the cache (64 rows of a 1024-pixel
+  // target are 256 KiB), tall enough that the rows an enlargement draws from the same two
+  // source rows seldom straddle two bands. Any number gives the same pixels; tests compare them.
+  static constexpr int kBandRows = 64;
   void SetBandRows(int rows) { bandRows_ = rows; }
 
  private:

@@ -338,6 +338,32 @@ TEST_P(BilinearScalerTest, SixteenBitCompositingGivesPixmansPixels) {
   }
 }
 
+TEST_P(BilinearScalerTest, PremultiplyingIsExactForEveryColourAtEveryAlphaWhateverTheCount) {
+  // Every pair of a colour value and an alpha, the three colours of a pixel different.
+  std::vector<std::uint32_t> straight;
+  for (std::uint32_t a = 0; a < 256; ++a)
+    for (std::uint32_t x = 0; x < 256; ++x)
+      straight.push_back(x | ((255 - x) << 8) | (((x * 7 + a) & 255u) << 16) | (a << 24));
+  auto expected = [](std::uint32_t p) {
+    const std::uint32_t a = p >> 24;
+    auto channel = [a](std::uint32_t c) { return (c * a + 127) / 255; };  // x · a / 255 rounded
+    return channel(p & 0xFF) | (channel((p >> 8) & 0xFF) << 8) | (channel((p >> 16) & 0xFF) << 16) | (a << 24);
+  };
+  std::vector<std::uint32_t> out(straight.size(), 0xDEADBEEFu);
+  Premultiply(straight.data(), out.data(), out.size(), GetParam());
+  for (std::size_t i = 0; i < straight.size(); ++i)
+    ASSERT_EQ(out[i], expected(straight[i])) << "pixel " << std::hex << straight[i];
+  // Counts that leave every remainder after the vectors, from unaligned places; nothing past
+  // the count is written.
+  for (std::size_t count = 0; count <= 19; ++count) {
+    std::vector<std::uint32_t> part(count + 1, 0xDEADBEEFu);
+    const std::size_t from = 1000 + 37 * count;
+    Premultiply(straight.data() + from, part.data(), count, GetParam());
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(part[i], expected(straight[from + i])) << count << " pixels";
+    EXPECT_EQ(part[count], 0xDEADBEEFu) << count << " pixels";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Vectors, BilinearScalerTest, ::testing::Values(Vectors::kWidest, Vectors::kAvx2, Vectors::kSse2),
                          [](const ::testing::TestParamInfo<Vectors>& info) {
                            return info.param == Vectors::kWidest ? "Widest" : info.param == Vectors::kAvx2 ? "Avx2" : "Sse2";

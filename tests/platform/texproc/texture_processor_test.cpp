@@ -420,7 +420,7 @@ TEST(TextureProcessorTest, AnyBandHeightGivesThePixelsOfDrawingStepByStep) {
     stepByStep.SetBandRows(1 << 20);
     std::shared_ptr<RenderTexture> expected;
     ASSERT_TRUE(stepByStep.Process(*s.source, steps, expected));
-    for (const int bandRows : {1, 2, 5, TextureProcessor::kBandRows, 17, 64}) {
+    for (const int bandRows : {1, 2, 5, 16, 17, TextureProcessor::kBandRows}) {
       SCOPED_TRACE("bands of " + std::to_string(bandRows));
       TextureProcessor processor;
       processor.SetBandRows(bandRows);
