@@ -143,6 +143,19 @@ TEST_P(BilinearScalerTest, ARectangleAloneMatchesTheWholeResult) {
   }
 }
 
+// Premultiplied texels as layer art has them: no channel above its alpha, a quarter fully
+// clear, a quarter opaque, the rest translucent.
+std::vector<std::uint32_t> RandomArt(ImageSize size, std::mt19937& random) {
+  std::vector<std::uint32_t> art(static_cast<std::size_t>(size.width) * size.height);
+  for (std::uint32_t& p : art) {
+    const unsigned kind = random() % 4;
+    const unsigned a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
+    auto channel = [&] { return a == 0 ? 0u : static_cast<unsigned>(random() % (a + 1)); };
+    p = channel() | channel() << 8 | channel() << 16 | a << 24;
+  }
+  return art;
+}
+
 // Compositing a clamped layer over an image gives exactly pixman's OVER with padded edges and
 // a solid mask, for any transform of a piece, any opacity and any image below.
 TEST_P(BilinearScalerTest, CompositingOverGivesPixmansPixels) {
@@ -152,14 +165,7 @@ TEST_P(BilinearScalerTest, CompositingOverGivesPixmansPixels) {
   for (int round = 0; round < 300; ++round) {
     const ImageSize layerSize{1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 40)};
     const ImageSize to{1 + static_cast<int>(random() % 90), 1 + static_cast<int>(random() % 90)};
-    // Premultiplied texels: no channel above its alpha, some fully clear, some opaque.
-    std::vector<std::uint32_t> layer(static_cast<std::size_t>(layerSize.width) * layerSize.height);
-    for (std::uint32_t& p : layer) {
-      const unsigned kind = random() % 4;
-      const unsigned a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
-      auto channel = [&] { return a == 0 ? 0u : static_cast<unsigned>(random() % (a + 1)); };
-      p = channel() | channel() << 8 | channel() << 16 | a << 24;
-    }
+    const std::vector<std::uint32_t> layer = RandomArt(layerSize, random);
     std::vector<std::uint32_t> below(static_cast<std::size_t>(to.width) * to.height);
     const bool opaqueBelow = random() % 2 == 0;
     for (std::uint32_t& p : below) {
@@ -304,13 +310,7 @@ TEST_P(BilinearScalerTest, SixteenBitCompositingGivesPixmansPixels) {
   std::mt19937 random(77);
   for (int round = 0; round < 60; ++round) {
     const ImageSize layerSize{1 + static_cast<int>(random() % 20), 1 + static_cast<int>(random() % 20)};
-    std::vector<std::uint32_t> layer(static_cast<std::size_t>(layerSize.width) * layerSize.height);
-    for (std::uint32_t& p : layer) {
-      const unsigned kind = random() % 4;
-      const unsigned a = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
-      auto channel = [&] { return a == 0 ? 0u : static_cast<unsigned>(random() % (a + 1)); };
-      p = channel() | channel() << 8 | channel() << 16 | a << 24;
-    }
+    const std::vector<std::uint32_t> layer = RandomArt(layerSize, random);
     const ImageSize to{1 + static_cast<int>(random() % 100), 1 + static_cast<int>(random() % 100)};
     std::vector<std::uint32_t> below(static_cast<std::size_t>(to.width) * to.height);
     for (std::uint32_t& p : below) {
