@@ -543,12 +543,11 @@ void Premultiply(const std::uint32_t* in, std::uint32_t* out, std::size_t count,
 #endif
   for (; i < count; ++i) {
     const std::uint32_t p = in[i];
-    const std::uint32_t a = p >> 24;
-    auto channel = [a](std::uint32_t x) {
-      const std::uint32_t t = x * a + 128;
-      return (t + (t >> 8)) >> 8;
+    const int a = static_cast<int>(p >> 24);
+    auto channel = [&](int shift) {
+      return static_cast<std::uint32_t>(MulUn8(static_cast<int>((p >> shift) & 0xFF), a)) << shift;
     };
-    out[i] = channel(p & 0xFF) | (channel((p >> 8) & 0xFF) << 8) | (channel((p >> 16) & 0xFF) << 16) | (a << 24);
+    out[i] = channel(0) | channel(8) | channel(16) | (p & 0xFF000000u);
   }
 }
 
@@ -695,14 +694,12 @@ void BilinearRows::Draw(int mask, std::uint32_t* dst, int width, int y0, int y1)
   if (area_.Empty()) return;
   const int count = area_.Width();
 #if defined(ARENA_TEXPROC_AVX2)
-  // Interleaving pays once four or more target rows share their two source rows.
-  const bool paired = wide_ && y_.step <= 0x4000 && count >= 8;
-#endif
-#if defined(ARENA_TEXPROC_AVX2)
   if (narrow_) {
     DrawNarrow(mask, dst, width, y0, y1);
     return;
   }
+  // Interleaving pays once four or more target rows share their two source rows.
+  const bool paired = wide_ && y_.step <= 0x4000 && count >= 8;
 #endif
   for (int y = y0; y < y1; ++y) {
     const std::int64_t sy = y_.step * (y - area_.y0) + y_.origin;
